@@ -1,0 +1,28 @@
+// Exceptions of the host class library. They are thrown and caught as
+// pointers and released with Delete():
+//
+//   try { ... } catch (CMemoryException* e) { e->Delete(); ... }
+#ifndef KTRAN_AFXEXCEPT_H
+#define KTRAN_AFXEXCEPT_H
+
+class CException {
+public:
+    CException();
+    virtual ~CException();
+    // Releases the exception object.
+    void Delete();
+
+    CException(const CException&) = delete;
+    CException& operator=(const CException&) = delete;
+};
+
+class CMemoryException : public CException {
+public:
+    CMemoryException();
+    ~CMemoryException() override;
+};
+
+[[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowException();
+
+#endif
