@@ -2,6 +2,8 @@
 #ifndef KTRAN_AFXMODULE_H
 #define KTRAN_AFXMODULE_H
 
+#include "afxmem.h"
+
 struct AFX_EXTENSION_MODULE {
     int bInitialized;
     void* hModule;
@@ -18,6 +20,7 @@ class CDynLinkLibrary {
 public:
     explicit CDynLinkLibrary(AFX_EXTENSION_MODULE& state);
     virtual ~CDynLinkLibrary();
+    AFX_DECLARE_ALLOCATOR()
     AFX_EXTENSION_MODULE* m_pModule;
     CDynLinkLibrary* m_pNextDLL;
 

@@ -1,0 +1,178 @@
+// CMapStringToPtr: chained hash table plus a doubly linked insertion chain.
+//
+// The chain gives enumeration in insertion order, so two maps filled by the
+// same insertions enumerate alike; a position is an association, valid until
+// that key is removed.
+#include <cassert>
+#include <cstring>
+
+#include "afxcoll.h"
+#include "AfxHash.h"
+
+struct CMapStringToPtr::CAssoc {
+    CAssoc* pNextInBucket;
+    CAssoc* pPrevOrder;
+    CAssoc* pNextOrder;
+    std::uint32_t nHash;
+    char* pszKey;   // own copy, from the allocator
+    void* value;
+};
+
+namespace {
+
+char* CopyKey(const char* key)
+{
+    std::size_t nBytes = std::strlen(key) + 1;
+    char* pszKey = static_cast<char*>(AfxAllocMemory(nBytes));
+    std::memcpy(pszKey, key, nBytes);
+    return pszKey;
+}
+
+} // namespace
+
+// The block size is kept for the interface only: associations are allocated
+// one at a time so that the memory checker sees each of them.
+CMapStringToPtr::CMapStringToPtr(int nBlockSize)
+    : m_pHashTable(nullptr), m_nHashTableSize(0), m_nCount(0),
+      m_pFirst(nullptr), m_pLast(nullptr), m_nBlockSize(nBlockSize)
+{
+    static_cast<void>(m_nBlockSize);   // kept, never read
+}
+
+CMapStringToPtr::~CMapStringToPtr()
+{
+    RemoveAll();
+}
+
+int CMapStringToPtr::Lookup(const char* key, void*& rValue) const
+{
+    if (key == nullptr)
+        key = "";
+    CAssoc* pAssoc = Find(key, afxhash::HashString(key));
+    if (pAssoc == nullptr)
+        return 0;
+    rValue = pAssoc->value;
+    return 1;
+}
+
+void CMapStringToPtr::SetAt(const char* key, void* newValue)
+{
+    (*this)[key] = newValue;
+}
+
+void*& CMapStringToPtr::operator[](const char* key)
+{
+    if (key == nullptr)
+        key = "";
+    std::uint32_t nHash = afxhash::HashString(key);
+    CAssoc* pAssoc = Find(key, nHash);
+    if (pAssoc == nullptr)
+        pAssoc = Insert(key, nHash, nullptr);
+    return pAssoc->value;
+}
+
+int CMapStringToPtr::RemoveKey(const char* key)
+{
+    if (key == nullptr)
+        key = "";
+    CAssoc* pAssoc = Find(key, afxhash::HashString(key));
+    if (pAssoc == nullptr)
+        return 0;
+    Unlink(pAssoc);
+    AfxFreeMemory(pAssoc->pszKey);
+    AfxFreeMemory(pAssoc);
+    --m_nCount;
+    return 1;
+}
+
+void CMapStringToPtr::RemoveAll()
+{
+    CAssoc* pAssoc = m_pFirst;
+    while (pAssoc != nullptr) {
+        CAssoc* pNext = pAssoc->pNextOrder;
+        AfxFreeMemory(pAssoc->pszKey);
+        AfxFreeMemory(pAssoc);
+        pAssoc = pNext;
+    }
+    AfxFreeMemory(m_pHashTable);
+    m_pHashTable = nullptr;
+    m_nHashTableSize = 0;
+    m_nCount = 0;
+    m_pFirst = m_pLast = nullptr;
+}
+
+POSITION CMapStringToPtr::GetStartPosition() const
+{
+    return reinterpret_cast<POSITION>(m_pFirst);
+}
+
+// The key is copied before the position moves on, so a copy that raises
+// leaves the walk where it was; the next position is taken before
+// returning, so the caller may remove the key just returned.
+void CMapStringToPtr::GetNextAssoc(POSITION& rNextPosition, CString& rKey, void*& rValue) const
+{
+    CAssoc* pAssoc = reinterpret_cast<CAssoc*>(rNextPosition);
+    assert(pAssoc != nullptr);
+    rKey = pAssoc->pszKey;
+    rValue = pAssoc->value;
+    rNextPosition = reinterpret_cast<POSITION>(pAssoc->pNextOrder);
+}
+
+void CMapStringToPtr::GetNextAssoc(POSITION& rNextPosition, const char*& rKey, void*& rValue) const
+{
+    CAssoc* pAssoc = reinterpret_cast<CAssoc*>(rNextPosition);
+    assert(pAssoc != nullptr);
+    rKey = pAssoc->pszKey;
+    rValue = pAssoc->value;
+    rNextPosition = reinterpret_cast<POSITION>(pAssoc->pNextOrder);
+}
+
+CMapStringToPtr::CAssoc* CMapStringToPtr::Find(const char* key, std::uint32_t nHash) const
+{
+    if (m_pHashTable == nullptr)
+        return nullptr;
+    for (CAssoc* p = m_pHashTable[nHash & (m_nHashTableSize - 1)]; p != nullptr; p = p->pNextInBucket) {
+        if (p->nHash == nHash && std::strcmp(p->pszKey, key) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+// Every allocation happens before the map is touched: a growth that raises
+// leaves the old table, a key copy or association that raises leaves the
+// contents as they were (possibly with the grown table).
+CMapStringToPtr::CAssoc* CMapStringToPtr::Insert(const char* key, std::uint32_t nHash, void* value)
+{
+    if (static_cast<std::uint32_t>(m_nCount) + 1 > m_nHashTableSize)
+        GrowTable();
+    char* pszKey = CopyKey(key);
+    CAssoc* pAssoc;
+    try {
+        pAssoc = static_cast<CAssoc*>(AfxAllocMemory(sizeof(CAssoc)));
+    } catch (...) {
+        AfxFreeMemory(pszKey);
+        throw;
+    }
+    pAssoc->nHash = nHash;
+    pAssoc->pszKey = pszKey;
+    pAssoc->value = value;
+    afxhash::Link(m_pHashTable, m_nHashTableSize, m_pFirst, m_pLast, pAssoc);
+    ++m_nCount;
+    return pAssoc;
+}
+
+void CMapStringToPtr::Unlink(CAssoc* pAssoc)
+{
+    afxhash::UnlinkFromBucket(m_pHashTable, m_nHashTableSize, pAssoc);
+    afxhash::UnlinkFromOrder(m_pFirst, m_pLast, pAssoc);
+}
+
+void CMapStringToPtr::GrowTable()
+{
+    std::uint32_t nBuckets = m_pHashTable == nullptr ? afxhash::kInitialBuckets : m_nHashTableSize * 2;
+    CAssoc** ppTable = afxhash::AllocTable<CAssoc>(nBuckets);
+    afxhash::Rehash(ppTable, nBuckets, m_pFirst);
+    AfxFreeMemory(m_pHashTable);
+    m_pHashTable = ppTable;
+    m_nHashTableSize = nBuckets;
+}

@@ -1,0 +1,63 @@
+// Load and unload of the module: it registers itself with the class library
+// as an extension module when the process loads it, and unregisters when
+// the process unloads it. Nothing else is global.
+#include "afxmodule.h"
+
+namespace {
+
+constexpr unsigned long kProcessDetach = 0;
+constexpr unsigned long kProcessAttach = 1;
+constexpr unsigned long kThreadAttach = 2;
+constexpr unsigned long kThreadDetach = 3;
+
+AFX_EXTENSION_MODULE g_moduleState = {0, nullptr};
+
+void AttachProcess(void* hModule)
+{
+    // The registration's result is not looked at: loading always succeeds.
+    AfxInitExtensionModule(g_moduleState, hModule);
+    try {
+        // The library chain owns the object (and keeps it reachable) until
+        // AfxTermExtensionModule releases it.
+        new CDynLinkLibrary(g_moduleState);
+    } catch (CException* e) {
+        // Without memory the module just stays out of the chain; loading
+        // must not fail for a diagnostic list.
+        e->Delete();
+    }
+}
+
+} // namespace
+
+int KTranModuleMain(void* hModule, unsigned long dwReason)
+{
+    switch (dwReason) {
+    case kProcessAttach:
+        AttachProcess(hModule);
+        break;
+    case kProcessDetach:
+        AfxTermExtensionModule(g_moduleState);
+        break;
+    case kThreadAttach:
+    case kThreadDetach:
+    default:
+        break;
+    }
+    return 1;
+}
+
+namespace {
+
+// The shared library's own handle is not needed by anyone, so the address
+// of the module state stands in for it.
+__attribute__((constructor)) void OnLoad()
+{
+    KTranModuleMain(&g_moduleState, kProcessAttach);
+}
+
+__attribute__((destructor)) void OnUnload()
+{
+    KTranModuleMain(&g_moduleState, kProcessDetach);
+}
+
+} // namespace

@@ -1,0 +1,497 @@
+// The containers: list positions and node links, array sizing, map
+// enumeration order, and containers left unchanged by a failed insertion.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FaultGuard.h"
+#include "afxcoll.h"
+#include "afxfault.h"
+
+namespace {
+
+void* P(std::intptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
+
+std::intptr_t N(void* p)
+{
+    return reinterpret_cast<std::intptr_t>(p);
+}
+
+// Runs insert with each of its allocations failing in turn until it goes
+// through; after every failure the snapshot must be as before.
+template <class TSnapshot, class TInsert>
+void ExpectUnchangedOnEveryFailure(TSnapshot snapshot, TInsert insert)
+{
+    auto before = snapshot();
+    for (long nOk = 0;; ++nOk) {
+        ASSERT_LT(nOk, 10);
+        FaultGuard guard;
+        AfxFaultArm(nOk, AFX_FAULT_MEMORY);
+        try {
+            insert();
+            EXPECT_GT(nOk, 0) << "the insertion was meant to allocate";
+            return;
+        } catch (CMemoryException* e) {
+            e->Delete();
+        }
+        AfxFaultDisarm();
+        EXPECT_EQ(snapshot(), before) << "after failing allocation " << nOk;
+    }
+}
+
+// ---------------------------------------------------------------------------
+std::vector<std::intptr_t> Forward(const CPtrList& list)
+{
+    std::vector<std::intptr_t> values;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        values.push_back(N(list.GetNext(pos)));
+    return values;
+}
+
+std::vector<std::intptr_t> Backward(const CPtrList& list)
+{
+    std::vector<std::intptr_t> values;
+    for (POSITION pos = list.GetTailPosition(); pos != nullptr;)
+        values.push_back(N(list.GetPrev(pos)));
+    return values;
+}
+
+using Values = std::vector<std::intptr_t>;
+
+TEST(AfxPtrList, InsertAndRemoveKeepOtherPositions)
+{
+    CPtrList list;
+    POSITION pos1 = list.AddTail(P(1));
+    POSITION pos3 = list.AddTail(P(3));
+    POSITION pos2 = list.InsertBefore(pos3, P(2));
+    list.AddHead(P(0));
+    POSITION pos4 = list.InsertAfter(pos3, P(4));
+    EXPECT_EQ(Forward(list), (Values{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Backward(list), (Values{4, 3, 2, 1, 0}));
+
+    list.RemoveAt(pos2);
+    list.RemoveAt(list.GetHeadPosition());
+    list.RemoveAt(pos4);
+    EXPECT_EQ(Forward(list), (Values{1, 3}));
+    EXPECT_EQ(Backward(list), (Values{3, 1}));
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(N(list.GetAt(pos1)), 1);
+    EXPECT_EQ(N(list.GetHead()), 1);
+    EXPECT_EQ(N(list.GetTail()), 3);
+
+    list.RemoveAt(pos1);
+    list.RemoveAt(pos3);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.GetHeadPosition(), nullptr);
+    EXPECT_EQ(list.GetTailPosition(), nullptr);
+}
+
+TEST(AfxPtrList, NodeLinksAndOwnership)
+{
+    CPtrList listA;
+    CPtrList listB;
+    POSITION posA1 = listA.AddTail(P(1));
+    POSITION posA2 = listA.AddTail(P(2));
+    POSITION posB = listB.AddTail(P(9));
+
+    EXPECT_TRUE(listA.Owns(posA1));
+    EXPECT_TRUE(listA.Owns(posA2));
+    EXPECT_FALSE(listA.Owns(posB));
+    EXPECT_FALSE(listB.Owns(posA1));
+    EXPECT_FALSE(listA.Owns(nullptr));
+
+    // Stepping follows the node's own links, whichever list is asked.
+    POSITION pos = posA1;
+    EXPECT_EQ(N(listB.GetNext(pos)), 1);
+    EXPECT_EQ(pos, posA2);
+    EXPECT_EQ(N(listB.GetPrev(pos)), 2);
+    EXPECT_EQ(pos, posA1);
+    EXPECT_EQ(N(listA.GetPrev(pos)), 1);
+    EXPECT_EQ(pos, nullptr);
+}
+
+TEST(AfxPtrList, FindAndSetAt)
+{
+    CPtrList list;
+    POSITION posFirst = list.AddTail(P(7));
+    list.AddTail(P(8));
+    POSITION posSecond = list.AddTail(P(7));
+    EXPECT_EQ(list.Find(P(7)), posFirst);
+    EXPECT_EQ(list.Find(P(7), posFirst), posSecond);
+    EXPECT_EQ(list.Find(P(7), posSecond), nullptr);
+    EXPECT_EQ(list.Find(P(5)), nullptr);
+
+    list.SetAt(posSecond, P(6));
+    list.GetAt(posFirst) = P(5);
+    EXPECT_EQ(Forward(list), (Values{5, 8, 6}));
+}
+
+TEST(AfxPtrList, FailedInsertionLeavesTheListUnchanged)
+{
+    CPtrList list;
+    list.AddTail(P(1));
+    POSITION pos2 = list.AddTail(P(2));
+    auto snapshot = [&] { return std::make_pair(Forward(list), Backward(list)); };
+    ExpectUnchangedOnEveryFailure(snapshot, [&] { list.AddTail(P(3)); });
+    ExpectUnchangedOnEveryFailure(snapshot, [&] { list.AddHead(P(0)); });
+    ExpectUnchangedOnEveryFailure(snapshot, [&] { list.InsertBefore(pos2, P(9)); });
+    EXPECT_EQ(Forward(list), (Values{0, 1, 9, 2, 3}));
+    EXPECT_EQ(list.GetCount(), 5);
+}
+
+// ---------------------------------------------------------------------------
+Values Contents(const CPtrArray& array)
+{
+    Values values;
+    for (int i = 0; i < array.GetSize(); ++i)
+        values.push_back(N(array.GetAt(i)));
+    return values;
+}
+
+TEST(AfxPtrArray, SetSizeZeroFillsNewSlotsAndZeroReleases)
+{
+    CPtrArray array;
+    array.SetSize(3);
+    EXPECT_EQ(Contents(array), (Values{0, 0, 0}));
+    array[0] = P(1);
+    array.SetAt(2, P(3));
+    array.SetSize(5);
+    EXPECT_EQ(Contents(array), (Values{1, 0, 3, 0, 0}));
+
+    array.SetSize(1);
+    array.SetSize(3);   // the slots given up and taken back are null again
+    EXPECT_EQ(Contents(array), (Values{1, 0, 0}));
+
+    array.SetSize(0);
+    EXPECT_EQ(array.GetSize(), 0);
+    EXPECT_EQ(array.GetData(), nullptr);
+    array.Add(P(4));
+    array.RemoveAll();
+    EXPECT_EQ(array.GetData(), nullptr);
+}
+
+TEST(AfxPtrArray, AddInsertAndRemove)
+{
+    CPtrArray array;
+    Values expected;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(array.Add(P(i)), i);
+        expected.push_back(i);
+    }
+    EXPECT_EQ(Contents(array), expected);
+    EXPECT_EQ(array.GetUpperBound(), 99);
+
+    array.RemoveAt(10, 85);
+    array.InsertAt(1, P(-1));
+    array.InsertAt(8, P(-8));
+    EXPECT_EQ(Contents(array), (Values{0, -1, 1, 2, 3, 4, 5, 6, -8, 7, 8, 9, 95, 96, 97, 98, 99}));
+    array.InsertAt(19, P(19));   // past the end: the gap is null
+    EXPECT_EQ(Contents(array), (Values{0, -1, 1, 2, 3, 4, 5, 6, -8, 7, 8, 9, 95, 96, 97, 98, 99, 0, 0, 19}));
+    array.RemoveAt(0, 0);
+    EXPECT_EQ(array.GetSize(), 20);
+}
+
+TEST(AfxPtrArray, FailedGrowthLeavesTheArrayUnchanged)
+{
+    CPtrArray array;
+    for (int i = 0; i < 4; ++i)
+        array.Add(P(i + 1));
+    auto snapshot = [&] { return Contents(array); };
+    ExpectUnchangedOnEveryFailure(snapshot, [&] { array.Add(P(5)); });
+    ExpectUnchangedOnEveryFailure(snapshot, [&] { array.SetSize(1000); });
+    EXPECT_EQ(array.GetSize(), 1000);
+}
+
+// ---------------------------------------------------------------------------
+using Entries = std::vector<std::pair<std::string, std::intptr_t>>;
+
+Entries Walk(const CMapStringToPtr& map)
+{
+    Entries entries;
+    POSITION pos = map.GetStartPosition();
+    while (pos != nullptr) {
+        CString strKey;
+        void* pValue = nullptr;
+        map.GetNextAssoc(pos, strKey, pValue);
+        entries.emplace_back(strKey.GetString(), N(pValue));
+    }
+    return entries;
+}
+
+std::string Key(int i)
+{
+    return "key" + std::to_string(i);
+}
+
+TEST(AfxMapStringToPtr, EnumerationFollowsInsertionOrderThroughGrowthAndRemoval)
+{
+    CMapStringToPtr map;
+    Entries expected;
+    for (int i = 0; i < 100; ++i) {   // far past the first table size
+        map.SetAt(Key(i).c_str(), P(i));
+        expected.emplace_back(Key(i), i);
+    }
+    EXPECT_EQ(Walk(map), expected);
+
+    Entries kept;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 3 == 0)
+            EXPECT_TRUE(map.RemoveKey(Key(i).c_str()));
+        else
+            kept.emplace_back(Key(i), i);
+    }
+    EXPECT_FALSE(map.RemoveKey(Key(0).c_str()));
+    map.SetAt(Key(0).c_str(), P(1000));   // back in: now the newest
+    kept.emplace_back(Key(0), 1000);
+    EXPECT_EQ(Walk(map), kept);
+    EXPECT_EQ(map.GetCount(), static_cast<int>(kept.size()));
+
+    for (const auto& entry : kept) {
+        void* pValue = nullptr;
+        EXPECT_TRUE(map.Lookup(entry.first.c_str(), pValue));
+        EXPECT_EQ(N(pValue), entry.second);
+    }
+}
+
+TEST(AfxMapStringToPtr, OverwriteKeepsThePlace)
+{
+    CMapStringToPtr map;
+    map.SetAt("a", P(1));
+    map.SetAt("b", P(2));
+    map.SetAt("c", P(3));
+    map.SetAt("b", P(20));
+    map["a"] = P(10);
+    EXPECT_EQ(Walk(map), (Entries{{"a", 10}, {"b", 20}, {"c", 3}}));
+    EXPECT_EQ(map.GetCount(), 3);
+
+    void*& rNew = map["d"];   // a new key starts out null
+    EXPECT_EQ(rNew, nullptr);
+    EXPECT_EQ(Walk(map).back(), (std::pair<std::string, std::intptr_t>("d", 0)));
+}
+
+TEST(AfxMapStringToPtr, KeysCompareByteForByte)
+{
+    CMapStringToPtr map;
+    map.SetAt("abc", P(1));
+    map.SetAt("ABC", P(2));
+    map.SetAt("abc ", P(3));
+    map.SetAt("", P(4));
+    EXPECT_EQ(map.GetCount(), 4);
+
+    struct Case {
+        const char* pszKey;
+        bool bFound;
+        std::intptr_t nValue;
+    };
+    const Case aCases[] = {
+        {"abc", true, 1}, {"ABC", true, 2}, {"abc ", true, 3}, {"", true, 4},
+        {"Abc", false, 0}, {"ab", false, 0}, {"abcd", false, 0},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszKey);
+        void* pValue = P(-1);
+        EXPECT_EQ(map.Lookup(c.pszKey, pValue) != 0, c.bFound);
+        EXPECT_EQ(N(pValue), c.bFound ? c.nValue : -1) << "a miss leaves the value alone";
+    }
+}
+
+TEST(AfxMapStringToPtr, KeysCopiedIntoTheMap)
+{
+    CMapStringToPtr map;
+    std::string strKey(100, 'k');
+    map.SetAt(strKey.c_str(), P(1));
+    strKey[0] = 'X';
+    void* pValue = nullptr;
+    EXPECT_TRUE(map.Lookup(std::string(100, 'k').c_str(), pValue));
+    EXPECT_FALSE(map.Lookup(strKey.c_str(), pValue));
+}
+
+TEST(AfxMapStringToPtr, MapsFilledAlikeEnumerateAlike)
+{
+    CMapStringToPtr mapA;
+    CMapStringToPtr mapB;
+    for (CMapStringToPtr* pMap : {&mapA, &mapB}) {
+        for (int i = 40; i > 0; --i)
+            pMap->SetAt(Key(i * 7 % 41).c_str(), P(i));
+        pMap->RemoveKey(Key(5).c_str());
+        pMap->SetAt(Key(12).c_str(), P(0));
+    }
+    EXPECT_EQ(Walk(mapA), Walk(mapB));
+}
+
+TEST(AfxMapStringToPtr, RemovingTheKeyJustReturnedDuringAWalk)
+{
+    CMapStringToPtr map;
+    for (int i = 0; i < 20; ++i)
+        map.SetAt(Key(i).c_str(), P(i));
+
+    std::vector<std::string> visited;
+    POSITION pos = map.GetStartPosition();
+    while (pos != nullptr) {
+        const char* pszKey = nullptr;
+        void* pValue = nullptr;
+        map.GetNextAssoc(pos, pszKey, pValue);
+        visited.push_back(pszKey);
+        if (N(pValue) % 2 == 0)
+            map.RemoveKey(pszKey);
+    }
+    ASSERT_EQ(visited.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(visited[i], Key(i));
+
+    Entries odd;
+    for (int i = 1; i < 20; i += 2)
+        odd.emplace_back(Key(i), i);
+    EXPECT_EQ(Walk(map), odd);
+}
+
+TEST(AfxMapStringToPtr, APositionOutlivesTheRemovalOfOtherKeys)
+{
+    CMapStringToPtr map;
+    for (const char* psz : {"a", "b", "c", "d"})
+        map.SetAt(psz, P(psz[0]));
+    POSITION pos = map.GetStartPosition();
+    CString strKey;
+    void* pValue = nullptr;
+    map.GetNextAssoc(pos, strKey, pValue);
+    map.GetNextAssoc(pos, strKey, pValue);   // pos now designates "c"
+    map.RemoveKey("a");
+    map.RemoveKey("b");
+    map.RemoveKey("d");
+    for (int i = 0; i < 40; ++i)   // growth moves buckets, not associations
+        map.SetAt(Key(i).c_str(), nullptr);
+    map.GetNextAssoc(pos, strKey, pValue);
+    EXPECT_STREQ(strKey, "c");
+    EXPECT_EQ(N(pValue), 'c');
+    ASSERT_NE(pos, nullptr);
+    map.GetNextAssoc(pos, strKey, pValue);
+    EXPECT_STREQ(strKey, Key(0).c_str());
+}
+
+TEST(AfxMapStringToPtr, AnEmptyMapAllocatesNothing)
+{
+    FaultGuard guard;
+    AfxFaultArm(0, AFX_FAULT_MEMORY);
+    {
+        CMapStringToPtr map;
+        void* pValue = nullptr;
+        EXPECT_FALSE(map.Lookup("x", pValue));
+        EXPECT_FALSE(map.RemoveKey("x"));
+        EXPECT_EQ(map.GetStartPosition(), nullptr);
+        map.RemoveAll();
+    }
+    EXPECT_EQ(AfxFaultHits(), 0);
+}
+
+TEST(AfxMapStringToPtr, FailedInsertionLeavesTheMapUnchanged)
+{
+    // 0 keys: the table is created; 16 keys: the table grows.
+    for (int nKeys : {0, 5, 16}) {
+        SCOPED_TRACE(nKeys);
+        CMapStringToPtr map;
+        for (int i = 0; i < nKeys; ++i)
+            map.SetAt(Key(i).c_str(), P(i));
+        std::string strNew = "new " + std::string(60, 'n');
+        auto snapshot = [&] {
+            void* pValue = nullptr;
+            return std::make_pair(Walk(map), map.Lookup(strNew.c_str(), pValue));
+        };
+        ExpectUnchangedOnEveryFailure(snapshot, [&] { map.SetAt(strNew.c_str(), P(-1)); });
+        EXPECT_EQ(map.GetCount(), nKeys + 1);
+        EXPECT_EQ(Walk(map).back(), (std::pair<std::string, std::intptr_t>(strNew, -1)));
+    }
+}
+
+TEST(AfxMapStringToPtr, AKeyCopyThatFailsLeavesTheWalkInPlace)
+{
+    CMapStringToPtr map;
+    std::string strLongKey(80, 'k');
+    map.SetAt(strLongKey.c_str(), P(1));
+    POSITION pos = map.GetStartPosition();
+    CString strKey("before");
+    void* pValue = nullptr;
+    {
+        FaultGuard guard;
+        AfxFaultArm(0, AFX_FAULT_MEMORY);
+        try {
+            map.GetNextAssoc(pos, strKey, pValue);
+            ADD_FAILURE() << "an 80-byte key needs an allocation";
+        } catch (CMemoryException* e) {
+            e->Delete();
+        }
+    }
+    EXPECT_EQ(pos, map.GetStartPosition());
+    EXPECT_STREQ(strKey, "before");
+}
+
+// ---------------------------------------------------------------------------
+Values KeysOf(const CMapPtrToPtr& map)
+{
+    Values keys;
+    POSITION pos = map.GetStartPosition();
+    while (pos != nullptr) {
+        void* pKey = nullptr;
+        void* pValue = nullptr;
+        map.GetNextAssoc(pos, pKey, pValue);
+        EXPECT_EQ(pValue, pKey);
+        keys.push_back(N(pKey));
+    }
+    return keys;
+}
+
+TEST(AfxMapPtrToPtr, SmallIntegerKeysAsASet)
+{
+    CMapPtrToPtr map;
+    Values expected;
+    for (int i = 100; i >= 0; i -= 2) {   // even codes, descending
+        map.SetAt(P(i), P(i));
+        expected.push_back(i);
+    }
+    map.SetAt(P(50), P(50));   // again: keeps its place
+    EXPECT_EQ(KeysOf(map), expected);
+
+    void* pValue = nullptr;
+    EXPECT_TRUE(map.Lookup(P(0), pValue));
+    EXPECT_FALSE(map.Lookup(P(51), pValue));
+    EXPECT_TRUE(map.RemoveKey(P(100)));
+    EXPECT_FALSE(map.RemoveKey(P(100)));
+    expected.erase(expected.begin());
+
+    POSITION pos = map.GetStartPosition();   // drop every key while walking
+    while (pos != nullptr) {
+        void* pKey = nullptr;
+        map.GetNextAssoc(pos, pKey, pValue);
+        if (N(pKey) % 4 == 0)
+            map.RemoveKey(pKey);
+    }
+    Values remaining;
+    for (std::intptr_t n : expected)
+        if (n % 4 != 0)
+            remaining.push_back(n);
+    EXPECT_EQ(KeysOf(map), remaining);
+
+    map.RemoveAll();
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_EQ(map.GetStartPosition(), nullptr);
+}
+
+TEST(AfxMapPtrToPtr, FailedInsertionLeavesTheMapUnchanged)
+{
+    for (int nKeys : {0, 16}) {
+        SCOPED_TRACE(nKeys);
+        CMapPtrToPtr map;
+        for (int i = 1; i <= nKeys; ++i)
+            map.SetAt(P(i), P(i));
+        auto snapshot = [&] { return KeysOf(map); };
+        ExpectUnchangedOnEveryFailure(snapshot, [&] { map.SetAt(P(99), P(99)); });
+        EXPECT_EQ(map.GetCount(), nKeys + 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The allocator's fault control: which allocations and releases fail, with
+// which exception, and what the hit count reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FaultGuard.h"
+#include "afxfault.h"
+#include "afxmem.h"
+
+namespace {
+
+// One letter per attempt: 'o' success, 'M' CMemoryException, 'X' a plain
+// CException.
+char TryAllocate()
+{
+    try {
+        void* p = AfxAllocMemory(16);
+        AfxFreeMemory(p);
+        return 'o';
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return 'M';
+    } catch (CException* e) {
+        e->Delete();
+        return 'X';
+    }
+}
+
+char TryReleasePoint()
+{
+    try {
+        AfxReleasePoint();
+        return 'o';
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return 'M';
+    } catch (CException* e) {
+        e->Delete();
+        return 'X';
+    }
+}
+
+std::string Attempts(char (*pfnTry)(), int nAttempts)
+{
+    std::string strOutcomes;
+    for (int i = 0; i < nAttempts; ++i)
+        strOutcomes += pfnTry();
+    return strOutcomes;
+}
+
+TEST(AfxFault, ArmedAllocationsFailAfterTheAllowedCount)
+{
+    struct Case {
+        const char* pszName;
+        bool bOnce;
+        long nOkBefore;
+        AFX_FAULT eKind;
+        const char* pszOutcomes;
+        long nHits;
+    };
+    const Case aCases[] = {
+        {"every allocation", false, 0, AFX_FAULT_MEMORY, "MMMMM", 5},
+        {"after two", false, 2, AFX_FAULT_MEMORY, "ooMMM", 3},
+        {"once after two", true, 2, AFX_FAULT_MEMORY, "ooMoo", 1},
+        {"other kind", false, 1, AFX_FAULT_OTHER, "oXXXX", 4},
+        {"other kind once", true, 0, AFX_FAULT_OTHER, "Xoooo", 1},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        FaultGuard guard;
+        if (c.bOnce)
+            AfxFaultArmOnce(c.nOkBefore, c.eKind);
+        else
+            AfxFaultArm(c.nOkBefore, c.eKind);
+        EXPECT_EQ(Attempts(TryAllocate, 5), c.pszOutcomes);
+        EXPECT_EQ(AfxFaultHits(), c.nHits);
+    }
+}
+
+TEST(AfxFault, DisarmStopsFailuresAndKeepsTheHitCount)
+{
+    FaultGuard guard;
+    AfxFaultArm(0, AFX_FAULT_MEMORY);
+    EXPECT_EQ(Attempts(TryAllocate, 2), "MM");
+    AfxFaultDisarm();
+    EXPECT_EQ(Attempts(TryAllocate, 2), "oo");
+    EXPECT_EQ(AfxFaultHits(), 2);
+
+    AfxFaultArm(5, AFX_FAULT_MEMORY);
+    EXPECT_EQ(AfxFaultHits(), 0) << "arming starts a new count";
+}
+
+TEST(AfxFault, ReleaseFaultRaisesOnceAfterTheAllowedReleases)
+{
+    FaultGuard guard;
+    AfxFaultArmRelease(2);
+    EXPECT_EQ(Attempts(TryReleasePoint, 4), "ooXo");
+    EXPECT_EQ(AfxFaultHits(), 1);
+    EXPECT_EQ(Attempts(TryAllocate, 1), "o") << "a release fault leaves allocations alone";
+}
+
+struct Tracked {
+    explicit Tracked(int& nAlive) : m_pnAlive(&nAlive) { ++*m_pnAlive; }
+    ~Tracked() { --*m_pnAlive; }
+    int* m_pnAlive;
+};
+
+TEST(AfxFault, CheckedDeleteReleasesTheObjectBeforeReportingTheFault)
+{
+    FaultGuard guard;
+    int nAlive = 0;
+    Tracked* p = AfxNew<Tracked>(nAlive);
+    ASSERT_EQ(nAlive, 1);
+
+    AfxFaultArmRelease(0);
+    bool bRaised = false;
+    try {
+        AfxDeleteChecked(p);
+    } catch (CMemoryException* e) {
+        e->Delete();   // the wrong kind: falls through to the check below
+    } catch (CException* e) {
+        e->Delete();
+        bRaised = true;
+    }
+    EXPECT_TRUE(bRaised);
+    EXPECT_EQ(nAlive, 0);
+    EXPECT_EQ(p, nullptr);
+}
+
+struct ThrowingConstructor {
+    ThrowingConstructor() { AfxThrowException(); }
+};
+
+TEST(AfxMemory, AfxNewReturnsTheMemoryWhenTheConstructorRaises)
+{
+    // The memory checker reports the block if it were kept.
+    bool bRaised = false;
+    try {
+        AfxNew<ThrowingConstructor>();
+    } catch (CException* e) {
+        e->Delete();
+        bRaised = true;
+    }
+    EXPECT_TRUE(bRaised);
+}
+
+TEST(AfxMemory, ZeroBytesGiveAUsableBlock)
+{
+    void* p = AfxAllocMemory(0);
+    EXPECT_NE(p, nullptr);
+    AfxFreeMemory(p);
+    AfxFreeMemory(nullptr);
+}
+
+} // namespace
