@@ -1,0 +1,47 @@
+#include "FieldSlots.h"
+
+#include <cstring>
+
+#include "KLog.h"
+
+namespace KRec {
+
+tagKTRANFIELDTEMPLATE* FindFieldTemplate(const CMapStringToPtr* pFieldMap, const char* pszFieldId)
+{
+    if (pFieldMap == nullptr || pszFieldId == nullptr)
+        return nullptr;
+    void* pFound = nullptr;
+    if (!pFieldMap->Lookup(pszFieldId, pFound))
+        return nullptr;
+    return static_cast<tagKTRANFIELDTEMPLATE*>(pFound);
+}
+
+int SlotInside(const CPtrArray* pValues, int nIndex)
+{
+    return pValues != nullptr && nIndex >= 0 && nIndex < pValues->GetSize();
+}
+
+tagKFIELD* SlotValue(const CPtrArray& values, int nIndex)
+{
+    return static_cast<tagKFIELD*>(values.GetAt(nIndex));
+}
+
+KRETURNCODE FieldNotFound()
+{
+    SetLastKestError(KERR_FIELD_NOT_FOUND);
+    return KRC_ERROR;
+}
+
+KRETURNCODE NoRecurringObject()
+{
+    return KFail(KERR_BAD_RECURRING, "CKTranRec::GetStrData : Invalid Recurring record\n");
+}
+
+tagKFIELD ZeroCell()
+{
+    tagKFIELD cell;
+    std::memset(&cell, 0, sizeof cell);
+    return cell;
+}
+
+}  // namespace KRec

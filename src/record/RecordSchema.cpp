@@ -1,0 +1,76 @@
+// Questions about the schema, answered from the database's field template
+// map, and the record's own walk over it.
+#include "FieldSlots.h"
+#include "KLog.h"
+#include "KTranDB.h"
+
+namespace {
+
+// Fetches the entry at pos and advances it; fills the caller's arguments
+// when the entry has a template.
+KRETURNCODE ReadFieldEntry(const CMapStringToPtr& fieldMap, POSITION& pos, CString& strFieldId, CString& strName,
+                           KFIELDTYPE& eType, unsigned long& dwFlags, unsigned short& wDisplayOrder)
+{
+    void* pEntry = nullptr;
+    fieldMap.GetNextAssoc(pos, strFieldId, pEntry);
+    const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pEntry);
+    if (pTemplate == nullptr)
+        return KRC_NODATA;
+    if (pTemplate->pszName != nullptr)
+        strName = pTemplate->pszName;
+    else
+        strName.Empty();
+    eType = pTemplate->eType;
+    dwFlags = pTemplate->dwFlags;
+    wDisplayOrder = pTemplate->wDisplayOrder;
+    return KRC_OK;
+}
+
+}  // namespace
+
+int CKTranRec::GetFieldCount() const { return m_pFieldMap != nullptr ? m_pFieldMap->GetCount() : 0; }
+
+KRETURNCODE CKTranRec::GetFieldTemplateMap(const CMapStringToPtr*& pFieldMap)
+{
+    pFieldMap = m_pFieldMap;
+    return KRC_OK;
+}
+
+KRETURNCODE CKTranRec::GetFieldType(const char* pszFieldId, KFIELDTYPE& eType)
+{
+    const tagKTRANFIELDTEMPLATE* pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    if (pTemplate == nullptr)
+        return KRec::FieldNotFound();
+    eType = pTemplate->eType;
+    return KRC_OK;
+}
+
+KRETURNCODE CKTranRec::GetFieldName(const char* pszFieldId, const char*& pszName)
+{
+    const tagKTRANFIELDTEMPLATE* pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    if (pTemplate == nullptr)
+        return KRec::FieldNotFound();
+    pszName = pTemplate->pszName;
+    return KRC_OK;
+}
+
+KRETURNCODE CKTranRec::GetFirstFieldInfo(CString& strFieldId, CString& strName, KFIELDTYPE& eType,
+                                         unsigned long& dwFlags, unsigned short& wDisplayOrder)
+{
+    if (m_pFieldMap == nullptr)
+        return KFail(KERR_DB_CORRUPT, "CKTranRec::GetFirstFieldInfo : Database is corrupted\n");
+    m_posFieldIter = m_pFieldMap->IsEmpty() ? nullptr : m_pFieldMap->GetStartPosition();
+    if (m_posFieldIter == nullptr)
+        return KRC_NODATA;
+    return ReadFieldEntry(*m_pFieldMap, m_posFieldIter, strFieldId, strName, eType, dwFlags, wDisplayOrder);
+}
+
+KRETURNCODE CKTranRec::GetNextFieldInfo(CString& strFieldId, CString& strName, KFIELDTYPE& eType,
+                                        unsigned long& dwFlags, unsigned short& wDisplayOrder)
+{
+    if (m_pFieldMap == nullptr)
+        return KFail(KERR_DB_CORRUPT, "CKTranRec::GetNextFieldInfo : Database is corrupted\n");
+    if (m_posFieldIter == nullptr)
+        return KRC_NODATA;
+    return ReadFieldEntry(*m_pFieldMap, m_posFieldIter, strFieldId, strName, eType, dwFlags, wDisplayOrder);
+}
