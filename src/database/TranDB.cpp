@@ -1,0 +1,154 @@
+// The database object itself: construction, destruction, Open and Close.
+#include "KTranDB.h"
+
+#include "afxexcept.h"
+
+namespace {
+
+// Application kind whose matching is restricted to the included code set.
+constexpr std::uint32_t kAppTypeRestricted = 20;
+
+}  // namespace
+
+// A database is handed out only whole: when a container cannot be created,
+// the allocation has logged why and construction fails with an out-of-memory
+// exception; anything raised later releases what was built before it goes on.
+CKTranDB::CKTranDB(unsigned long dwApplicationType, int bExclusion)
+    : m_dwApplicationType(static_cast<std::uint32_t>(dwApplicationType)),
+      m_pRecordList(nullptr),
+      m_pSortedList(nullptr),
+      m_pFieldMap(nullptr),
+      m_pRecordIdMap(nullptr),
+      m_bExclusionRequested(0),
+      m_bExcludedBuilt(0),
+      m_IncludedCodes(10),
+      m_ExcludedCodes(10),
+      m_posCurrent(nullptr),
+      m_posPrev(nullptr),
+      m_posNext(nullptr),
+      m_posFieldIter(nullptr),
+      m_bOpen(0),
+      m_bOwnsFieldMap(0)
+{
+    try {
+        if (AllocKDB() != KRC_OK)
+            AfxThrowMemoryException();
+        m_bOwnsFieldMap = 1;
+        m_pFieldMap = nullptr;
+        if (AllocFieldMap() != KRC_OK)
+            AfxThrowMemoryException();
+        m_posPrev = nullptr;
+        m_posCurrent = m_pRecordList->GetHeadPosition();
+        m_posNext = nullptr;
+        m_posFieldIter = nullptr;
+        m_bOpen = 0;
+        m_bExclusionRequested = bExclusion;
+        // The schema is still empty here: the excluded set is built at the
+        // first match, once the fields are known.
+        m_bExcludedBuilt = 0;
+        if (m_dwApplicationType == kAppTypeRestricted)
+            BuildIncludedList(m_IncludedCodes);
+    } catch (...) {
+        FreeKDB();
+        if (m_bOwnsFieldMap)
+            FreeFieldMap();
+        throw;
+    }
+}
+
+// The shared map belongs to another database: it is only pointed to, never
+// copied, examined or released here.
+CKTranDB::CKTranDB(unsigned long dwApplicationType, const CMapStringToPtr* pFieldMap, int bExclusion)
+    : m_dwApplicationType(static_cast<std::uint32_t>(dwApplicationType)),
+      m_pRecordList(nullptr),
+      m_pSortedList(nullptr),
+      m_pFieldMap(nullptr),
+      m_pRecordIdMap(nullptr),
+      m_bExclusionRequested(0),
+      m_bExcludedBuilt(0),
+      m_IncludedCodes(10),
+      m_ExcludedCodes(10),
+      m_posCurrent(nullptr),
+      m_posPrev(nullptr),
+      m_posNext(nullptr),
+      m_posFieldIter(nullptr),
+      m_bOpen(0),
+      m_bOwnsFieldMap(0)
+{
+    try {
+        if (AllocKDB() != KRC_OK)
+            AfxThrowMemoryException();
+        m_bOwnsFieldMap = 0;
+        // The map type of the member is not const only because an owned map
+        // is filled through it; a shared map is never written.
+        m_pFieldMap = const_cast<CMapStringToPtr*>(pFieldMap);
+        m_posPrev = nullptr;
+        m_posCurrent = m_pRecordList->GetHeadPosition();
+        m_posNext = nullptr;
+        m_posFieldIter = nullptr;
+        m_bOpen = 0;
+        m_bExclusionRequested = bExclusion;
+        m_bExcludedBuilt = 0;
+        // The schema is already there, so the excluded set can be built now.
+        if (bExclusion != 0)
+            BuildExcludedList(m_ExcludedCodes);
+        if (m_dwApplicationType == kAppTypeRestricted)
+            BuildIncludedList(m_IncludedCodes);
+    } catch (...) {
+        FreeKDB();
+        m_pFieldMap = nullptr;
+        throw;
+    }
+}
+
+CKTranDB::~CKTranDB()
+{
+    FreeKDB();
+    if (m_bOwnsFieldMap)
+        FreeFieldMap();
+    else
+        m_pFieldMap = nullptr;
+    m_ExcludedCodes.RemoveAll();
+    m_IncludedCodes.RemoveAll();
+    m_posCurrent = nullptr;
+    m_posPrev = nullptr;
+    m_posNext = nullptr;
+    m_posFieldIter = nullptr;
+    m_bOpen = 0;
+}
+
+// A second Open keeps the cursor where the caller left it.
+KRETURNCODE CKTranDB::Open()
+{
+    if (m_bOpen)
+        return KRC_OK;
+    m_posPrev = nullptr;
+    m_posCurrent = nullptr;
+    m_posNext = nullptr;
+    if (m_pRecordList != nullptr) {
+        m_posCurrent = m_pRecordList->GetHeadPosition();
+        POSITION pos = m_posCurrent;
+        if (pos != nullptr) {
+            m_pRecordList->GetNext(pos);
+            m_posNext = pos;
+        }
+    }
+    m_bOpen = 1;
+    return KRC_OK;
+}
+
+// Only the cursor is forgotten: records, schema, code sets and the field
+// walk position are found again by the next Open.
+KRETURNCODE CKTranDB::Close()
+{
+    m_posCurrent = nullptr;
+    m_posPrev = nullptr;
+    m_posNext = nullptr;
+    m_bOpen = 0;
+    return KRC_OK;
+}
+
+std::uint32_t CKTranDB::GetApplicationType()
+{
+    return m_dwApplicationType;
+}
