@@ -1,0 +1,199 @@
+// Finding the record that stands for the same item as a given record: the
+// first record, in list order, whose compared fields all hold values equal
+// to the given record's.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "KTranDB.h"
+
+#include "KStrCmp.h"
+#include "StoreCommon.h"
+
+namespace {
+
+// Characters that do not count when strings are compared leniently:
+// spacing, line ends and most punctuation. The colon, quotes, brackets and
+// every byte above 0x7F do count.
+constexpr const char kStripSet[] = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/";
+
+// The one code whose empty strings never match: an item without a subject
+// is not the same item as another without one.
+constexpr std::uint32_t kStrictEmptyCode = 711;
+
+int HasCode(const CMapPtrToPtr& codes, std::uint32_t dwCode)
+{
+    void* pValue = nullptr;
+    return codes.Lookup(reinterpret_cast<void*>(static_cast<std::uintptr_t>(dwCode)), pValue);
+}
+
+// A copy of psz without the strip set, in a buffer of the utility library;
+// null when the buffer or the strip fails.
+char* StrippedCopy(const char* psz)
+{
+    const std::size_t nLength = std::strlen(psz);
+    if (nLength >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return nullptr;
+    char* pszBuffer = nullptr;
+    if (AllocKestString(pszBuffer, static_cast<int>(nLength + 1)) != KRC_OK)
+        return nullptr;
+    if (StripChars(psz, pszBuffer, kStripSet) != KRC_OK)
+        FreeKestString(pszBuffer);
+    return pszBuffer;
+}
+
+int IsLenientlyEqual(const char* pszFirst, const char* pszSecond)
+{
+    char* pszA = StrippedCopy(pszFirst);
+    char* pszB = pszA != nullptr ? StrippedCopy(pszSecond) : nullptr;
+    const int bEqual = pszA != nullptr && pszB != nullptr && KStrEqualNoCase(pszA, pszB);
+    FreeKestString(pszA);
+    FreeKestString(pszB);
+    return bEqual;
+}
+
+// The empty-string rule looks at the strings as given: for the strict code,
+// "" against "" does not match, while "--" against "" does (they differ
+// before stripping and only meet after it).
+int AreStringsEqual(const char* pszFirst, const char* pszSecond, int bEmptyEqual)
+{
+    if (pszFirst == nullptr || pszSecond == nullptr) {
+        const char* pszOther = pszFirst != nullptr ? pszFirst : pszSecond;
+        return pszOther == nullptr || *pszOther == '\0';
+    }
+    if (KStrEqualNoCase(pszFirst, pszSecond))
+        return bEmptyEqual || *pszFirst != '\0';
+    return IsLenientlyEqual(pszFirst, pszSecond);
+}
+
+// A boolean is held zero-extended in the value's first 32-bit word, and the
+// whole word is what counts.
+std::uint32_t BooleanWord(const tagKFIELD& value)
+{
+    std::uint32_t dwWord = 0;
+    std::memcpy(&dwWord, &value, sizeof dwWord);
+    return dwWord;
+}
+
+}  // namespace
+
+KRETURNCODE CKTranDB::GetMatchingRecord(CKTranRec* pRecord, CKTranRec*& pMatch)
+{
+    if (!m_bOpen)
+        return KRefuseClosedDb();
+    if (pRecord == nullptr)
+        return KFail(KERR_BAD_POINTER, "CKTranDB::GetMatchingRecord : Invalid record\n");
+    if (!IsCompatibleRecord(pRecord))
+        return KRC_NODATA;
+    // Built at the first match that needs it, so that it sees the schema as
+    // defined. A set that could not be built would let excluded fields into
+    // the comparison, so its failure (already reported) ends the match.
+    if (m_bExclusionRequested && !m_bExcludedBuilt) {
+        const KRETURNCODE rc = BuildExcludedList(m_ExcludedCodes);
+        if (rc != KRC_OK)
+            return rc;
+    }
+    // A walk of its own: neither the cursor nor the status walk moves. The
+    // given record is not skipped, so a record of this database finds
+    // itself unless an earlier record equals it.
+    for (POSITION pos = m_pRecordList->GetHeadPosition(); pos != nullptr;) {
+        CKTranRec* pCandidate = static_cast<CKTranRec*>(m_pRecordList->GetNext(pos));
+        if (pCandidate != nullptr && IsEqual(pRecord, pCandidate)) {
+            pMatch = pCandidate;
+            return KRC_OK;
+        }
+    }
+    return KRC_NODATA;
+}
+
+// The record's fields must be this schema's ids and types in this schema's
+// order: the two walks are compared step by step, and both must end
+// together. Flags, names and display orders do not count.
+int CKTranDB::IsCompatibleRecord(CKTranRec* pRecord)
+{
+    CString strFieldId;
+    CString strName;
+    KFIELDTYPE eType = KFT_INTEGER;
+    unsigned long dwFlags = 0;
+    unsigned short wDisplayOrder = 0;
+    KRETURNCODE rc = pRecord->GetFirstFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder);
+    if (rc != KRC_OK)
+        return 0;
+    if (m_pFieldMap == nullptr || m_pFieldMap->IsEmpty())
+        return 0;
+
+    POSITION pos = m_pFieldMap->GetStartPosition();
+    while (pos != nullptr) {
+        const char* pszFieldId = nullptr;
+        void* pValue = nullptr;
+        m_pFieldMap->GetNextAssoc(pos, pszFieldId, pValue);
+        const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pValue);
+        if (pTemplate == nullptr || !KStrEqual(pszFieldId, strFieldId) || pTemplate->eType != eType)
+            return 0;
+        rc = pRecord->GetNextFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder);
+        if (pos != nullptr && rc != KRC_OK)
+            return 0;   // the record has fewer fields
+    }
+    return rc == KRC_NODATA;   // and not more
+}
+
+// The fields are those of the first record's schema, looked up by id in the
+// second; a compared field without a value in either record makes the
+// records different. With no field compared at all, nothing is equal.
+int CKTranDB::IsEqual(CKTranRec* pFirst, CKTranRec* pSecond)
+{
+    const int bRestricted = !m_IncludedCodes.IsEmpty();
+    CString strFieldId;
+    CString strName;
+    KFIELDTYPE eType = KFT_INTEGER;
+    unsigned long dwFlags = 0;
+    unsigned short wDisplayOrder = 0;
+    KRETURNCODE rc = pFirst->GetFirstFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder);
+    if (rc != KRC_OK)
+        return 0;
+
+    int nCompared = 0;
+    for (; rc == KRC_OK; rc = pFirst->GetNextFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder)) {
+        const std::uint32_t dwCode = static_cast<std::uint32_t>(dwFlags) & KFF_CODE_MASK;
+        if (HasCode(m_ExcludedCodes, dwCode) || (bRestricted && !HasCode(m_IncludedCodes, dwCode)))
+            continue;
+        // One type variable for both reads: a recurring object answers
+        // into it, and the comparison uses what it holds afterwards.
+        KFIELDTYPE eValueType = eType;
+        const tagKFIELD* pFirstValue = nullptr;
+        const tagKFIELD* pSecondValue = nullptr;
+        if (pFirst->GetField(strFieldId, eValueType, pFirstValue) != KRC_OK || pFirstValue == nullptr)
+            return 0;
+        if (pSecond->GetField(strFieldId, eValueType, pSecondValue) != KRC_OK || pSecondValue == nullptr)
+            return 0;
+        if (!IsEqual(eValueType, *pFirstValue, *pSecondValue, dwCode != kStrictEmptyCode))
+            return 0;
+        ++nCompared;
+    }
+    return nCompared > 0;
+}
+
+// Numbers and dates compare exactly (another time of day is another date);
+// binary values are never looked at, only their presence counts.
+int CKTranDB::IsEqual(KFIELDTYPE eType, const tagKFIELD& first, const tagKFIELD& second, int bEmptyEqual)
+{
+    switch (eType) {
+    case KFT_INTEGER:
+        return first.nValue == second.nValue;
+    case KFT_FLOAT:
+        return first.dValue == second.dValue;
+    case KFT_BOOLEAN:
+        return BooleanWord(first) == BooleanWord(second);
+    case KFT_STRING:
+        return AreStringsEqual(first.pszValue, second.pszValue, bEmptyEqual);
+    case KFT_DATE:
+    case KFT_TIME:
+    case KFT_DATETIME:
+    case KFT_TIMESPAN:
+        return first.dtValue == second.dtValue;
+    case KFT_BINARY:
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,100 @@
+// Deleting records: the current one, or all of them.
+//
+// The status-ordered list refers to records of the record list, so a
+// deleted record leaves both lists; neither may ever lead to a released
+// record.
+#include "KTranDB.h"
+
+#include "StoreCommon.h"
+
+namespace {
+
+// The record-list node of a record reached through the status-ordered list.
+// The index is the quick way; an entry that designates another record's node
+// (a caller gave two records one id) falls back to a search.
+POSITION FindRecordNode(const CPtrList& records, const CMapStringToPtr& index, const char* pszId, CKTranRec* pRecord)
+{
+    void* pPosition = nullptr;
+    if (pszId != nullptr && index.Lookup(pszId, pPosition) && pPosition != nullptr) {
+        POSITION pos = static_cast<POSITION>(pPosition);
+        if (records.Owns(pos) && records.GetAt(pos) == pRecord)
+            return pos;
+    }
+    return records.Find(pRecord);
+}
+
+// The record's id, asked as the record reports it (a record without one
+// logs its own message); null when it has none.
+const char* RecordIdOf(CKTranRec& record)
+{
+    const char* pszId = nullptr;
+    if (record.GetRecordId(pszId) != KRC_OK)
+        return nullptr;
+    return pszId;
+}
+
+// The node that the record holds in the list the cursor does not stand in,
+// if any. Searching the status-ordered list is linear, but it only holds
+// records while a status walk is under way; otherwise nothing is searched.
+POSITION NodeInOtherList(bool bCursorInSortedList, const CPtrList& records, const CPtrList* pSorted,
+                         const CMapStringToPtr& index, const char* pszId, CKTranRec* pRecord)
+{
+    if (bCursorInSortedList)
+        return FindRecordNode(records, index, pszId, pRecord);
+    return KHasEntries(pSorted) ? pSorted->Find(pRecord) : nullptr;
+}
+
+}  // namespace
+
+KRETURNCODE CKTranDB::DeleteCurrentRecord()
+{
+    if (!m_bOpen)
+        return KRefuseClosedDb();
+    if (m_pRecordList->IsEmpty())
+        return KFail(KERR_DB_EMPTY, "CKTranDB::DeleteCurrentRecord : Database is empty\n");
+    if (m_posCurrent == nullptr)
+        return (m_posNext != nullptr && m_posPrev == nullptr) ? KRC_BOF : KRC_EOF;
+
+    CPtrList& list = KListHolding(m_pSortedList, *m_pRecordList, m_posCurrent);
+    const bool bInSortedList = &list != m_pRecordList;
+    CKTranRec* pRecord = KRecordAt(list, m_posCurrent);
+    const POSITION posSuccessor = KSuccessor(list, m_posCurrent);
+    if (pRecord != nullptr) {
+        const char* pszId = RecordIdOf(*pRecord);
+        const POSITION posOther =
+            NodeInOtherList(bInSortedList, *m_pRecordList, m_pSortedList, *m_pRecordIdMap, pszId, pRecord);
+        if (posOther != nullptr)
+            (bInSortedList ? *m_pRecordList : *m_pSortedList).RemoveAt(posOther);
+        if (pszId != nullptr)
+            m_pRecordIdMap->RemoveKey(pszId);
+    }
+    list.RemoveAt(m_posCurrent);
+    delete pRecord;
+
+    // The cursor moves on to the successor in the list it stands in; the
+    // previous node is still the one before it.
+    m_posCurrent = posSuccessor;
+    m_posNext = posSuccessor;
+    if (posSuccessor == nullptr)
+        return KRC_EOF;
+    m_posNext = KSuccessor(list, posSuccessor);
+    return KRC_OK;
+}
+
+KRETURNCODE CKTranDB::DeleteAllRecords()
+{
+    if (!m_bOpen)
+        return KRefuseClosedDb();
+    if (m_pRecordList->IsEmpty())
+        return KRC_OK;
+    for (POSITION pos = m_pRecordList->GetHeadPosition(); pos != nullptr;)
+        delete static_cast<CKTranRec*>(m_pRecordList->GetNext(pos));
+    m_pRecordList->RemoveAll();
+    if (m_pSortedList != nullptr)
+        m_pSortedList->RemoveAll();
+    m_pRecordIdMap->RemoveAll();
+    m_posCurrent = m_pRecordList->GetHeadPosition();
+    m_posPrev = nullptr;
+    m_posNext = nullptr;
+    return KRC_OK;
+}

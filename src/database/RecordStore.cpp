@@ -1,0 +1,169 @@
+// Creating records: AddNew with a generated or the caller's id, and
+// CopyRecord. A new record goes to the tail of the record list and into the
+// record id index, and the cursor moves onto it.
+#include "KTranDB.h"
+
+#include "StoreCommon.h"
+
+namespace {
+
+constexpr const char kMsgLowMemoryGenerated[] = "CKTranDB::AddNew : Low memory. Unable to allocate required memory\n";
+// The caller's-id form has always had a space before the line end; callers
+// match the text as it is.
+constexpr const char kMsgLowMemoryGivenId[] = "CKTranDB::AddNew : Low memory. Unable to allocate required memory \n";
+
+// What adding a record touches, handed over by both AddNew forms so that
+// they share one implementation.
+struct SRecordStore {
+    CPtrList& records;
+    CMapStringToPtr& index;
+    const CMapStringToPtr* pFieldMap;
+    POSITION& posCurrent;
+    POSITION& posPrev;
+    POSITION& posNext;
+};
+
+// Switches logging off for a scope and restores it.
+class CLogMute {
+public:
+    CLogMute() : m_bSaved(g_bEnableLog) { g_bEnableLog = 0; }
+    ~CLogMute() { g_bEnableLog = m_bSaved; }
+    CLogMute(const CLogMute&) = delete;
+    CLogMute& operator=(const CLogMute&) = delete;
+
+private:
+    int m_bSaved;
+};
+
+// The record constructor cannot report that its id copy ran out of memory;
+// it leaves the record without an id. Asked silently, since a missing id
+// here is the store's failure to report, not the record's.
+bool HasRecordId(CKTranRec& record)
+{
+    CLogMute mute;
+    const char* pszId = nullptr;
+    return record.GetRecordId(pszId) == KRC_OK && pszId != nullptr;
+}
+
+// A record that could not be entered whole is taken back, so that a failed
+// AddNew leaves the list, the index and the cursor as they were.
+void TakeBack(CPtrList& records, POSITION pos, CKTranRec*& pRecord)
+{
+    if (pos != nullptr)
+        records.RemoveAt(pos);
+    delete pRecord;
+    pRecord = nullptr;
+}
+
+// Creates the record, appends it and indexes it; on any failure nothing is
+// left behind. The index insertion is the last step that can raise, and a
+// map that raises is left unchanged, so the index never needs undoing.
+KRETURNCODE EnterRecord(SRecordStore& store, const char* pszId, const char* pszLowMemory, CKTranRec*& pNew,
+                        POSITION& posNew)
+{
+    pNew = nullptr;
+    posNew = nullptr;
+    try {
+        pNew = new CKTranRec(pszId, &store.index, store.pFieldMap);
+        if (!HasRecordId(*pNew)) {
+            // Without its id the record could never leave the index again.
+            TakeBack(store.records, posNew, pNew);
+            return KFail(KERR_LOW_MEMORY, pszLowMemory);
+        }
+        posNew = store.records.AddTail(pNew);
+        if (posNew == nullptr) {
+            TakeBack(store.records, posNew, pNew);
+            return KFail(KERR_ADD_FAILED, "CKTranDB::AddNew : Unable to add record\n");
+        }
+        store.index.SetAt(pszId, posNew);
+        return KRC_OK;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        TakeBack(store.records, posNew, pNew);
+        return KFail(KERR_LOW_MEMORY, pszLowMemory);
+    } catch (CException*) {
+        // Only running out of memory is this operation's to report.
+        TakeBack(store.records, posNew, pNew);
+        throw;
+    }
+}
+
+KRETURNCODE AddRecord(SRecordStore& store, const char* pszId, const char* pszLowMemory, CKTranRec*& pRecord)
+{
+    void* pExisting = nullptr;
+    if (store.index.Lookup(pszId, pExisting))
+        return KFail(KERR_BAD_RECORD_ID, "CKTranDB::AddNew : Duplicate record Id - %s\n", pszId);
+
+    CKTranRec* pNew = nullptr;
+    POSITION posNew = nullptr;
+    const KRETURNCODE rc = EnterRecord(store, pszId, pszLowMemory, pNew, posNew);
+    if (rc != KRC_OK)
+        return rc;
+    store.posCurrent = posNew;
+    store.posPrev = KPredecessor(store.records, posNew);
+    store.posNext = nullptr;
+    pRecord = pNew;
+    return KRC_OK;
+}
+
+}  // namespace
+
+KRETURNCODE CKTranDB::AddNew(CKTranRec*& pRecord)
+{
+    if (!m_bOpen)
+        return KRefuseClosedDb();
+    CString strId;
+    const KRETURNCODE rc = GenerateUniqueString(strId);
+    if (rc != KRC_OK)
+        return rc;
+    SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
+    return AddRecord(store, strId, kMsgLowMemoryGenerated, pRecord);
+}
+
+// Any other id is accepted as it is: the empty string is an id, and ids
+// that differ only in letter case are different ids.
+KRETURNCODE CKTranDB::AddNew(const char* pszRecordId, CKTranRec*& pRecord)
+{
+    if (!m_bOpen)
+        return KRefuseClosedDb();
+    if (pszRecordId == nullptr)
+        return KFail(KERR_BAD_RECORD_ID, "CKTranDB::AddNew : Invalid record Id\n");
+    SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
+    return AddRecord(store, pszRecordId, kMsgLowMemoryGivenId, pRecord);
+}
+
+// Only field values travel: the copy keeps its own new id and the initial
+// attributes. It stops at the first field the source holds no value for (or
+// cannot give, or the copy refuses), keeping what was copied so far; the
+// copy stays in the database in every case and the cursor on it.
+KRETURNCODE CKTranDB::CopyRecord(CKTranRec* pSource, CKTranRec*& pCopy)
+{
+    if (!m_bOpen)
+        return KRefuseClosedDb();
+    if (pSource == nullptr)
+        return KFail(KERR_BAD_POINTER, "CKTranDB::CopyRecord : Invalid record\n");
+    KRETURNCODE rc = AddNew(pCopy);
+    if (rc != KRC_OK)
+        return rc;
+
+    CString strFieldId;
+    CString strName;
+    KFIELDTYPE eType = KFT_INTEGER;
+    unsigned long dwFlags = 0;
+    unsigned short wDisplayOrder = 0;
+    for (rc = pSource->GetFirstFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder); rc == KRC_OK;
+         rc = pSource->GetNextFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder)) {
+        const tagKFIELD* pValue = nullptr;
+        KRETURNCODE rcField = pSource->GetField(strFieldId, eType, pValue);
+        if (rcField != KRC_OK)
+            return rcField;
+        // A recurring object that claims a value but hands out none has
+        // nothing to copy.
+        if (pValue == nullptr)
+            return KRC_NODATA;
+        rcField = pCopy->SetField(strFieldId, eType, *pValue);
+        if (rcField != KRC_OK)
+            return rcField;
+    }
+    return KRC_OK;
+}

@@ -1,0 +1,49 @@
+// Steps shared by the record store, the cursor and matching.
+//
+// The cursor's three positions designate nodes of one list at a time: the
+// record list, or the status-ordered list while a status walk is under way.
+// Every step follows the links of the list the node belongs to, which the
+// lists answer in constant time.
+#ifndef KTRAN_STORECOMMON_H
+#define KTRAN_STORECOMMON_H
+
+#include "KLog.h"
+#include "KTranDB.h"
+
+// The refusal of every record, cursor and matching operation on a closed
+// database.
+inline KRETURNCODE KRefuseClosedDb()
+{
+    return KFail(KERR_DB_NOT_OPEN, "CKTranDB - TranDB is not open\n");
+}
+
+inline int KHasEntries(const CPtrList* pList)
+{
+    return pList != nullptr && !pList->IsEmpty();
+}
+
+// The list that holds pos: the status-ordered list when the node is one of
+// its own, else the record list.
+inline CPtrList& KListHolding(CPtrList* pSorted, CPtrList& records, POSITION pos)
+{
+    return (KHasEntries(pSorted) && pSorted->Owns(pos)) ? *pSorted : records;
+}
+
+inline POSITION KSuccessor(const CPtrList& list, POSITION pos)
+{
+    list.GetNext(pos);
+    return pos;
+}
+
+inline POSITION KPredecessor(const CPtrList& list, POSITION pos)
+{
+    list.GetPrev(pos);
+    return pos;
+}
+
+inline CKTranRec* KRecordAt(const CPtrList& list, POSITION pos)
+{
+    return static_cast<CKTranRec*>(list.GetAt(pos));
+}
+
+#endif

@@ -1,0 +1,198 @@
+// Deleting records while a status-ordered walk is under way, and deleting a
+// record that lost its id: no list or index may lead to a released record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "StoreFixture.h"
+#include "kvUtil.h"
+
+using namespace storetest;
+
+namespace {
+
+// Records A to E; the status-ordered list holds B D C A (status 4 first,
+// then 2, then 1) and leaves E (status 0) out.
+class StoreStatusDeleteTest : public ::testing::Test {
+protected:
+    StoreStatusDeleteTest()
+    {
+        const struct {
+            const char* pszId;
+            int nStatus;
+        } records[] = {{"A", 1}, {"B", 4}, {"C", 2}, {"D", 4}, {"E", 0}};
+        for (const auto& r : records)
+            m_db.Add(r.pszId)->SetRecordStatus(static_cast<KRECORDSTATUS>(r.nStatus));
+        EXPECT_EQ(m_db->BeginRecStatusSortLoop(0), KRC_OK);
+        EXPECT_EQ(SortedIds(), "B D C A ");
+    }
+
+    std::string SortedIds() { return ListIds(*CKTranDBTestAccess::SortedList(m_db.Db())); }
+    std::string RecordIds() { return ListIds(*CKTranDBTestAccess::RecordList(m_db.Db())); }
+    std::string SortedCursor() { return CursorText(m_db.Db(), *CKTranDBTestAccess::SortedList(m_db.Db())); }
+
+    // The ids met walking from MoveFirst.
+    std::string Walk()
+    {
+        std::string strIds;
+        CKTranRec* pRecord = nullptr;
+        for (KRETURNCODE rc = m_db->MoveFirst(pRecord); rc == KRC_OK; rc = m_db->MoveNext(pRecord))
+            strIds += IdOf(pRecord) + " ";
+        return strIds;
+    }
+
+    CStoreDb m_db;
+};
+
+struct SStatusDeleteCase {
+    const char* pszName;
+    std::vector<const char*> moves;   // first, last or next, before the delete
+    KRETURNCODE rc;
+    const char* pszCursor;            // read in the status-ordered list
+    const char* pszSorted;
+    const char* pszRecords;
+    const char* pszDeleted;
+};
+
+class StoreStatusCursorDeleteTest : public StoreStatusDeleteTest,
+                                    public ::testing::WithParamInterface<SStatusDeleteCase> {};
+
+// The cursor moves on within the status-ordered list by the rules that hold
+// for the record list; the record leaves both lists and the index.
+TEST_P(StoreStatusCursorDeleteTest, MovesOnWithinTheStatusList)
+{
+    const SStatusDeleteCase& c = GetParam();
+    CKTranRec* pOut = nullptr;
+    for (const char* pszMove : c.moves) {
+        const std::string strMove = pszMove;
+        const KRETURNCODE rc = strMove == "first" ? m_db->MoveFirst(pOut)
+                               : strMove == "last" ? m_db->MoveLast(pOut)
+                                                   : m_db->MoveNext(pOut);
+        ASSERT_EQ(rc, KRC_OK) << pszMove;
+    }
+
+    EXPECT_EQ(m_db->DeleteCurrentRecord(), c.rc);
+    EXPECT_EQ(SortedCursor(), c.pszCursor);
+    EXPECT_EQ(SortedIds(), c.pszSorted);
+    EXPECT_EQ(RecordIds(), c.pszRecords);
+    EXPECT_EQ(m_db->GetRecordCount(), 4);
+    EXPECT_EQ(m_db->GoToRecord(c.pszDeleted, pOut), KRC_ERROR);
+    EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(m_db.Db())->GetCount(), 4);
+    EXPECT_EQ(Walk(), c.pszSorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, StoreStatusCursorDeleteTest,
+    ::testing::Values(SStatusDeleteCase{"Head", {"first"}, KRC_OK, "-/D/C", "D C A ", "A C D E ", "B"},
+                      SStatusDeleteCase{"Middle", {"first", "next"}, KRC_OK, "B/C/A", "B C A ", "A B C E ", "D"},
+                      SStatusDeleteCase{"Tail", {"last"}, KRC_EOF, "C/-/-", "B D C ", "B C D E ", "A"}),
+    [](const ::testing::TestParamInfo<SStatusDeleteCase>& info) { return std::string(info.param.pszName); });
+
+TEST_F(StoreStatusDeleteTest, DeletingTheWholeStatusListLeavesTheRecordListToWalk)
+{
+    CKTranRec* pOut = nullptr;
+    ASSERT_EQ(m_db->MoveFirst(pOut), KRC_OK);
+    EXPECT_EQ(m_db->DeleteCurrentRecord(), KRC_OK);
+    EXPECT_EQ(m_db->DeleteCurrentRecord(), KRC_OK);
+    EXPECT_EQ(m_db->DeleteCurrentRecord(), KRC_OK);
+    EXPECT_EQ(m_db->DeleteCurrentRecord(), KRC_EOF);
+    EXPECT_EQ(SortedIds(), "");
+    EXPECT_EQ(RecordIds(), "E ");
+    EXPECT_EQ(Walk(), "E ");
+}
+
+// A record reached through the record list leaves the status-ordered list
+// too, so the status walk never meets it again.
+TEST_F(StoreStatusDeleteTest, DeletingInTheRecordListAlsoLeavesTheStatusList)
+{
+    const struct {
+        const char* pszId;
+        KRETURNCODE rc;
+        const char* pszCursor;   // read in the record list
+        const char* pszSorted;
+    } cases[] = {
+        {"D", KRC_OK, "C/E/-", "B C A "},
+        {"E", KRC_EOF, "C/-/-", "B C A "},
+        {"A", KRC_OK, "-/B/C", "B C "},
+    };
+    int nCount = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszId);
+        CKTranRec* pOut = nullptr;
+        ASSERT_EQ(m_db->GoToRecord(c.pszId, pOut), KRC_OK);
+        EXPECT_EQ(m_db->DeleteCurrentRecord(), c.rc);
+        EXPECT_EQ(CursorText(m_db.Db()), c.pszCursor);
+        EXPECT_EQ(SortedIds(), c.pszSorted);
+        EXPECT_EQ(m_db->GetRecordCount(), --nCount);
+    }
+    EXPECT_EQ(Walk(), "B C ");
+}
+
+TEST_F(StoreStatusDeleteTest, DeleteAllRecordsEmptiesTheStatusList)
+{
+    CKTranRec* pOut = nullptr;
+    ASSERT_EQ(m_db->MoveFirst(pOut), KRC_OK);
+    EXPECT_EQ(m_db->DeleteAllRecords(), KRC_OK);
+    EXPECT_EQ(SortedIds(), "");
+    EXPECT_EQ(CursorText(m_db.Db()), "-/-/-");
+    m_db.Add("X");
+    m_db.Add("Y");
+    EXPECT_EQ(Walk(), "X Y ");
+}
+
+// AddNew and GoToRecord bring the cursor back onto the record list, and a
+// record added during the walk is met only by the record list.
+TEST_F(StoreStatusDeleteTest, AddNewAndGoToRecordLeaveTheStatusList)
+{
+    CKTranRec* pOut = nullptr;
+    ASSERT_EQ(m_db->MoveFirst(pOut), KRC_OK);
+    m_db.Add("F");
+    EXPECT_EQ(CursorText(m_db.Db()), "E/F/-");
+    EXPECT_EQ(m_db->MovePrev(pOut), KRC_OK);
+    EXPECT_EQ(IdOf(pOut), "E");
+    ASSERT_EQ(m_db->GoToRecord("C", pOut), KRC_OK);
+    EXPECT_EQ(m_db->MoveNext(pOut), KRC_OK);
+    EXPECT_EQ(IdOf(pOut), "D");
+    EXPECT_EQ(Walk(), "B D C A ");
+}
+
+// A record whose id was lost cannot be taken out of the index; it is
+// deleted all the same, reports its own complaint, and the index entries of
+// the other records stay.
+TEST(StoreDeleteTest, RecordWithoutIdIsDeletedLeavingTheIndexAlone)
+{
+    CStoreDb db;
+    db.Add("A");
+    CKTranRec* pB = db.Add("B");
+    db.Add("C");
+    ASSERT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->RemoveKey("B"), 1);
+    FreeKestString(CKTranRecTestAccess::RecordId(*pB));
+
+    CKTranRec* pOut = nullptr;
+    ASSERT_EQ(db->GoToRecord("A", pOut), KRC_OK);
+    ASSERT_EQ(db->MoveNext(pOut), KRC_OK);
+    ASSERT_EQ(pOut, pB);
+    LogCapture log;
+    SetLastKestError(0);
+    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
+    EXPECT_EQ(log.Texts(1), std::vector<std::string>{"CKTranRec::GetRecordId : Invalid record Id\n"});
+    EXPECT_EQ(GetLastKestError(), KERR_BAD_RECORD_ID);
+    EXPECT_EQ(CursorText(db.Db()), "A/C/-");
+    EXPECT_EQ(db->GetRecordCount(), 2);
+    EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 2);
+    EXPECT_EQ(db->GoToRecord("C", pOut), KRC_OK);
+}
+
+TEST(StoreDeleteTest, DeleteOnAnEmptyDatabaseIsRefused)
+{
+    CStoreDb db;
+    LogCapture log;
+    SetLastKestError(0);
+    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_ERROR);
+    EXPECT_EQ(GetLastKestError(), KERR_DB_EMPTY);
+    EXPECT_EQ(log.Texts(1), std::vector<std::string>{"CKTranDB::DeleteCurrentRecord : Database is empty\n"});
+}
+
+}  // namespace
