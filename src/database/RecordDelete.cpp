@@ -44,6 +44,15 @@ POSITION NodeInOtherList(bool bCursorInSortedList, const CPtrList& records, cons
     return KHasEntries(pSorted) ? pSorted->Find(pRecord) : nullptr;
 }
 
+// Removes the record's index entry. SetRecordId may have handed the record's
+// id to another record; that record's entry stays, so it can still be found.
+void RemoveIndexEntry(CMapStringToPtr& index, const char* pszId, POSITION posRecordNode)
+{
+    void* pPosition = nullptr;
+    if (pszId != nullptr && index.Lookup(pszId, pPosition) && pPosition == posRecordNode)
+        index.RemoveKey(pszId);
+}
+
 }  // namespace
 
 KRETURNCODE CKTranDB::DeleteCurrentRecord()
@@ -63,10 +72,10 @@ KRETURNCODE CKTranDB::DeleteCurrentRecord()
         const char* pszId = RecordIdOf(*pRecord);
         const POSITION posOther =
             NodeInOtherList(bInSortedList, *m_pRecordList, m_pSortedList, *m_pRecordIdMap, pszId, pRecord);
+        const POSITION posRecordNode = bInSortedList ? posOther : m_posCurrent;
         if (posOther != nullptr)
             (bInSortedList ? *m_pRecordList : *m_pSortedList).RemoveAt(posOther);
-        if (pszId != nullptr)
-            m_pRecordIdMap->RemoveKey(pszId);
+        RemoveIndexEntry(*m_pRecordIdMap, pszId, posRecordNode);
     }
     list.RemoveAt(m_posCurrent);
     delete pRecord;

@@ -26,6 +26,19 @@ struct SStatusGroups {
     }
 };
 
+// Emptying the list releases its nodes. A cursor that stood in it would be
+// left on released nodes, so it is put nowhere instead; the next walk starts
+// with MoveFirst, MoveLast or GoToRecord in any case.
+void EmptySortedList(CPtrList& sorted, POSITION& posCurrent, POSITION& posPrev, POSITION& posNext)
+{
+    if (sorted.Owns(posCurrent) || sorted.Owns(posPrev) || sorted.Owns(posNext)) {
+        posCurrent = nullptr;
+        posPrev = nullptr;
+        posNext = nullptr;
+    }
+    sorted.RemoveAll();
+}
+
 void AppendGroup(CPtrList& list, const CPtrArray& group)
 {
     for (int i = 0; i < group.GetSize(); ++i)
@@ -38,7 +51,7 @@ KRETURNCODE CKTranDB::BeginRecStatusSortLoop(int bSortByDate)
 {
     if (m_pSortedList == nullptr)
         return KRC_OK;
-    m_pSortedList->RemoveAll();
+    EmptySortedList(*m_pSortedList, m_posCurrent, m_posPrev, m_posNext);
     // With one record or none there is nothing to order: the cursor then
     // walks the record list itself, whatever the record's status.
     if (m_pRecordList == nullptr || m_pRecordList->GetCount() < 2)
@@ -70,6 +83,6 @@ KRETURNCODE CKTranDB::BeginRecStatusSortLoop(int bSortByDate)
 KRETURNCODE CKTranDB::EndRecStatusSortLoop()
 {
     if (m_pSortedList != nullptr)
-        m_pSortedList->RemoveAll();
+        EmptySortedList(*m_pSortedList, m_posCurrent, m_posPrev, m_posNext);
     return KRC_OK;
 }

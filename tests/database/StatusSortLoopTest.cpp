@@ -137,3 +137,51 @@ TEST(StatusSortLoop, OutOfMemoryReachesCallerAfterReleasingGroups)
 }
 
 }  // namespace
+
+// Emptying the list releases its nodes: a cursor that stood in it is put
+// nowhere, so the next step reports the end instead of reading released
+// nodes.
+TEST(StatusSortLoop, EmptyingTheListTakesTheCursorOutOfIt)
+{
+    for (bool bByEnd : {true, false}) {
+        CSortDb db(2);
+        db.Add(1, 5.0);
+        db.Add(4, 4.0);
+        db.Add(3, 3.0);
+        ASSERT_EQ(db.Db().BeginRecStatusSortLoop(1), KRC_OK);
+        CKTranRec* pRecord = nullptr;
+        ASSERT_EQ(db.Db().MoveFirst(pRecord), KRC_OK);
+        ASSERT_EQ(db.Db().MoveNext(pRecord), KRC_OK);
+
+        if (bByEnd)
+            ASSERT_EQ(db.Db().EndRecStatusSortLoop(), KRC_OK);
+        else
+            ASSERT_EQ(db.Db().BeginRecStatusSortLoop(0), KRC_OK);
+        EXPECT_EQ(Access::Current(db.Db()), nullptr);
+        EXPECT_EQ(Access::Prev(db.Db()), nullptr);
+        EXPECT_EQ(Access::Next(db.Db()), nullptr);
+        CKTranRec* pUnchanged = pRecord;
+        EXPECT_EQ(db.Db().MoveNext(pRecord), KRC_EOF);
+        EXPECT_EQ(db.Db().GetCurrentRecord(pRecord), KRC_EOF);
+        EXPECT_EQ(pRecord, pUnchanged);
+        EXPECT_EQ(db.Db().DeleteCurrentRecord(), KRC_EOF);
+        EXPECT_EQ(db.Db().GetRecordCount(), 3);
+    }
+}
+
+// A cursor on the record list is not disturbed by the end of a status walk.
+TEST(StatusSortLoop, EndLeavesARecordListCursorAlone)
+{
+    CSortDb db(2);
+    db.Add(1, 5.0);
+    CKTranRec* pSecond = db.Add(2, 4.0);
+    ASSERT_EQ(db.Db().BeginRecStatusSortLoop(1), KRC_OK);
+    CKTranRec* pRecord = nullptr;
+    const char* pszId = nullptr;
+    ASSERT_EQ(pSecond->GetRecordId(pszId), KRC_OK);
+    ASSERT_EQ(db.Db().GoToRecord(pszId, pRecord), KRC_OK);
+    ASSERT_EQ(db.Db().EndRecStatusSortLoop(), KRC_OK);
+    EXPECT_EQ(db.Db().GetCurrentRecord(pRecord), KRC_OK);
+    EXPECT_EQ(pRecord, pSecond);
+    EXPECT_EQ(db.Db().MovePrev(pRecord), KRC_OK);
+}

@@ -195,4 +195,24 @@ TEST(StoreDeleteTest, DeleteOnAnEmptyDatabaseIsRefused)
     EXPECT_EQ(log.Texts(1), std::vector<std::string>{"CKTranDB::DeleteCurrentRecord : Database is empty\n"});
 }
 
+// SetRecordId may hand a record's id to another record, whose index entry
+// then replaces the first one's. Deleting the first record must not take the
+// other's entry with it.
+TEST(StoreDeleteTest, DeletingKeepsAnIdThatAnotherRecordTookOver)
+{
+    CStoreDb db;
+    CKTranRec* pA = db.Add("A");
+    CKTranRec* pB = db.Add("B");
+    ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
+
+    CKTranRec* pOut = nullptr;
+    ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
+    ASSERT_EQ(pOut, pA);
+    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
+    EXPECT_EQ(db->GoToRecord("A", pOut), KRC_OK);
+    EXPECT_EQ(pOut, pB);
+    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_EOF);
+    EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 0);
+}
+
 }  // namespace
