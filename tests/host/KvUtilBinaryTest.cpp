@@ -12,9 +12,10 @@ namespace {
 std::vector<unsigned char> MakeBlock(const std::vector<unsigned char>& vPayload)
 {
     const std::uint32_t nLength = static_cast<std::uint32_t>(vPayload.size());
-    std::vector<unsigned char> v(sizeof nLength);
+    std::vector<unsigned char> v(sizeof nLength + vPayload.size());
     std::memcpy(v.data(), &nLength, sizeof nLength);
-    v.insert(v.end(), vPayload.begin(), vPayload.end());
+    if (!vPayload.empty())
+        std::memcpy(v.data() + sizeof nLength, vPayload.data(), vPayload.size());
     return v;
 }
 

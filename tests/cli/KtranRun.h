@@ -1,0 +1,45 @@
+// Runs the built ktran as a user would, and keeps what it wrote to stdout
+// and to stderr apart, with its exit status.
+#ifndef KTRAN_TEST_CLI_KTRANRUN_H
+#define KTRAN_TEST_CLI_KTRANRUN_H
+
+#include <string>
+#include <vector>
+
+struct CRunResult {
+    std::string strOut;
+    std::string strErr;
+    int nStatus = -1;   // the exit status, or -1 when ktran did not exit normally
+};
+
+// A fresh scratch folder for one test, removed with the object.
+class CScratchDir {
+public:
+    CScratchDir();
+    ~CScratchDir();
+    CScratchDir(const CScratchDir&) = delete;
+    CScratchDir& operator=(const CScratchDir&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    // Writes a file into the folder; gives its path.
+    std::string Write(const std::string& strName, const std::string& strContents) const;
+
+private:
+    std::string m_strPath;
+};
+
+// Runs ktran with these arguments in strWorkDir (the fixtures folder when
+// empty), stdin from /dev/null. With bStderrTerminal, stderr is a
+// pseudo-terminal instead of a file.
+CRunResult RunKtran(const std::vector<std::string>& args, const std::string& strWorkDir = "",
+                    bool bStderrTerminal = false);
+
+// Runs any program the same way (stderr a file).
+CRunResult RunProgram(const std::string& strProgram, const std::vector<std::string>& args,
+                      const std::string& strWorkDir);
+
+std::string FixturesDir();
+std::string ExamplesDir();
+std::string ReadFile(const std::string& strPath);
+
+#endif

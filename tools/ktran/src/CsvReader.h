@@ -1,0 +1,28 @@
+// RFC 4180 files read row by row, each row with the line it starts on, so
+// that every later complaint about a cell can point at it.
+#ifndef KTRAN_TOOL_CSVREADER_H
+#define KTRAN_TOOL_CSVREADER_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CCsvCell {
+    std::string strText;
+    bool bEmpty = false;   // unquoted and empty; a quoted "" is an empty text
+};
+
+struct CCsvRow {
+    long nLine = 0;        // the line the row starts on
+    std::vector<CCsvCell> cells;
+};
+
+using CsvRowHandler = std::function<void(const CCsvRow&)>;
+
+// Hands every row of strData (the contents of strPath) to onRow, in file
+// order. Cells are kept exactly as written: no blanks are trimmed. Blank
+// lines are skipped; a leading UTF-8 byte order mark is dropped. Throws
+// CKtranError for broken quoting and for text that is not UTF-8.
+void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow);
+
+#endif

@@ -1,0 +1,59 @@
+// ktran dump: the database's own dump of its schema and records.
+#include <cstdarg>
+#include <cstdio>
+
+#include "Commands.h"
+#include "Database.h"
+#include "KtranError.h"
+#include "RecordLoader.h"
+#include "kvUtil.h"
+
+namespace {
+
+// The dump arrives at level 4; anything the module reports as a failure on
+// the way (level 1) is a diagnostic, not part of the dump.
+void PrintLog(int nLevel, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    if (nLevel == 4)
+        std::vprintf(pszFormat, args);
+    else
+        std::vfprintf(stderr, pszFormat, args);
+    va_end(args);
+}
+
+// Switches the module's logging to PrintLog while alive; loading stays
+// silent, only the dump itself is logged.
+class CDumpLogging {
+public:
+    CDumpLogging() : m_pfnOld(g_pfnLog), m_bOldEnable(g_bEnableLog)
+    {
+        g_pfnLog = &PrintLog;
+        g_bEnableLog = 1;
+    }
+    ~CDumpLogging()
+    {
+        g_bEnableLog = m_bOldEnable;
+        g_pfnLog = m_pfnOld;
+    }
+    CDumpLogging(const CDumpLogging&) = delete;
+    CDumpLogging& operator=(const CDumpLogging&) = delete;
+
+private:
+    void (*m_pfnOld)(int, const char*, ...);
+    int m_bOldEnable;
+};
+
+} // namespace
+
+void RunDump(const CDumpOptions& options)
+{
+    const CSchema schema = ResolveSchema(options.schema);
+    CProgress progress(options.schema.bShowProgress);
+    CDatabase db(schema);
+    LoadRecords(db, schema, options.strPath, progress);
+
+    CDumpLogging logging;
+    CheckResult(db.Db().PrintSelf(options.nRecords, options.nFields), "dumping the database");
+}

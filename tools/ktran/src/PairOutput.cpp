@@ -1,0 +1,57 @@
+#include "PairOutput.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string CsvCell(const std::string& strText)
+{
+    if (strText.find_first_of(",\"\r\n") == std::string::npos)
+        return strText;
+    std::string strQuoted = "\"";
+    for (char ch : strText)
+        strQuoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return strQuoted + "\"";
+}
+
+std::string FormatTsv(const std::vector<CPair>& pairs)
+{
+    std::string strOut;
+    for (const CPair& pair : pairs)
+        strOut += pair.strB + "\t" + (pair.bPaired ? pair.strA : "-") + "\n";
+    return strOut;
+}
+
+std::string FormatCsv(const std::vector<CPair>& pairs)
+{
+    // Lines end in LF like the rest of the tool's output; CSV readers take
+    // either ending.
+    std::string strOut = "b,a\n";
+    for (const CPair& pair : pairs)
+        strOut += CsvCell(pair.strB) + "," + (pair.bPaired ? CsvCell(pair.strA) : "") + "\n";
+    return strOut;
+}
+
+std::string FormatJson(const std::vector<CPair>& pairs)
+{
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const CPair& pair : pairs) {
+        nlohmann::ordered_json entry;
+        entry["b"] = pair.strB;
+        entry["a"] = pair.bPaired ? nlohmann::ordered_json(pair.strA) : nlohmann::ordered_json(nullptr);
+        array.push_back(entry);
+    }
+    return array.dump(2) + "\n";
+}
+
+} // namespace
+
+std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat)
+{
+    switch (eFormat) {
+    case EPairFormat::eCsv: return FormatCsv(pairs);
+    case EPairFormat::eJson: return FormatJson(pairs);
+    case EPairFormat::eTsv: break;
+    }
+    return FormatTsv(pairs);
+}

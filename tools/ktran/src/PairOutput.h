@@ -1,0 +1,21 @@
+// The pairs found by "ktran pair", in the three output formats.
+#ifndef KTRAN_TOOL_PAIROUTPUT_H
+#define KTRAN_TOOL_PAIROUTPUT_H
+
+#include <string>
+#include <vector>
+
+struct CPair {
+    std::string strB;
+    std::string strA;   // the matching record of A
+    bool bPaired = false;
+};
+
+enum class EPairFormat { eTsv, eCsv, eJson };
+
+// tsv: "b<TAB>a" per line, "-" for no match, no header.
+// csv: header "b,a", RFC 4180 quoting, an empty cell for no match.
+// json: an array of {"b": id, "a": id or null}.
+std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat);
+
+#endif

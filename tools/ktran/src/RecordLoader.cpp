@@ -1,0 +1,163 @@
+#include "RecordLoader.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "CellStore.h"
+#include "CellParsers.h"
+#include "CsvReader.h"
+#include "KtranError.h"
+#include "TextFile.h"
+
+namespace {
+
+constexpr const char* g_pszIdColumn = "_id";
+constexpr const char* g_pszStatusColumn = "_status";
+
+// What one column of the file feeds.
+struct CColumn {
+    enum EKind { eId, eStatus, eField } eKind = eField;
+    const CFieldDef* pField = nullptr;
+};
+
+class CRecordLoader {
+public:
+    CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress)
+        : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_strTask("loading " + strPath)
+    {
+    }
+
+    void Load()
+    {
+        ReadCsv(m_strPath, ReadWholeFile(m_strPath), [this](const CCsvRow& row) { OnRow(row); });
+        if (!m_bHeaderRead)
+            throw CKtranError(Where(m_strPath, 1, 1) + "expected a header row of field ids, got none");
+    }
+
+private:
+    void OnRow(const CCsvRow& row)
+    {
+        if (!m_bHeaderRead) {
+            ReadHeader(row);
+            m_bHeaderRead = true;
+            return;
+        }
+        AddRecord(row);
+        m_progress.Step(m_strTask, ++m_nRecords);
+    }
+
+    void ReadHeader(const CCsvRow& row)
+    {
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const std::string& strName = row.cells[i].strText;
+            for (size_t k = 0; k < i; ++k)
+                if (row.cells[k].strText == strName)
+                    Fail(row, i, "duplicate column '" + strName + "' (also column " + std::to_string(k + 1) + ")");
+            m_columns.push_back(ColumnFor(row, i));
+        }
+    }
+
+    CColumn ColumnFor(const CCsvRow& row, size_t nColumn) const
+    {
+        const std::string& strName = row.cells[nColumn].strText;
+        CColumn column;
+        if (strName == g_pszIdColumn) {
+            column.eKind = CColumn::eId;
+        } else if (strName == g_pszStatusColumn) {
+            column.eKind = CColumn::eStatus;
+        } else if ((column.pField = m_schema.Find(strName)) == nullptr) {
+            std::string strKnown;
+            for (const CFieldDef& field : m_schema.fields)
+                strKnown += ", " + field.strId;
+            Fail(row, nColumn, "unknown field '" + ShownCell(strName) + "' (expected one of _id, _status" + strKnown + ")");
+        }
+        return column;
+    }
+
+    void AddRecord(const CCsvRow& row)
+    {
+        if (row.cells.size() != m_columns.size()) {
+            const size_t nFirstWrong = std::min(row.cells.size(), m_columns.size());
+            Fail(row, nFirstWrong, "expected " + std::to_string(m_columns.size()) + " cells as in the header, got " +
+                                       std::to_string(row.cells.size()));
+        }
+        CKTranRec* pRecord = NewRecord(row);
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].eKind == CColumn::eStatus)
+                SetStatus(*pRecord, row, i);
+            else if (m_columns[i].eKind == CColumn::eField)
+                StoreCell(*pRecord, *m_columns[i].pField, row.cells[i], Place(row, i));
+        }
+    }
+
+    CKTranRec* NewRecord(const CCsvRow& row)
+    {
+        CKTranRec* pRecord = nullptr;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].eKind != CColumn::eId || row.cells[i].strText.empty())
+                continue;
+            const std::string& strId = row.cells[i].strText;
+            CheckId(row, i, strId);
+            if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
+                ThrowRefused(Place(row, i).Where() + "adding a record");
+            return pRecord;
+        }
+        if (m_db.Db().AddNew(pRecord) != KRC_OK)
+            ThrowRefused(Place(row, 0).Where() + "adding a record");
+        return pRecord;
+    }
+
+    // Record ids are keys: one record each, and printable on one line of
+    // the tab-separated output.
+    void CheckId(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    {
+        for (char ch : strId)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                Fail(row, nColumn, "expected a record id without tabs, line breaks or other control characters");
+        auto inserted = m_idLines.emplace(strId, row.nLine);
+        if (!inserted.second)
+            Fail(row, nColumn, "duplicate record id '" + ShownCell(strId) + "' (also on line " +
+                                   std::to_string(inserted.first->second) + ")");
+    }
+
+    void SetStatus(CKTranRec& record, const CCsvRow& row, size_t nColumn)
+    {
+        const CCsvCell& cell = row.cells[nColumn];
+        if (cell.strText.empty())
+            return;
+        std::int32_t nStatus = 0;
+        if (!ParseInteger(cell.strText, nStatus) || nStatus < KRECSTATUS_1 || nStatus > KRECSTATUS_4)
+            Fail(row, nColumn, "expected a record status from 1 to 4, got '" + ShownCell(cell.strText) + "'");
+        if (record.SetRecordStatus(static_cast<KRECORDSTATUS>(nStatus)) != KRC_OK)
+            ThrowRefused(Place(row, nColumn).Where() + "setting the record status");
+    }
+
+    CPlace Place(const CCsvRow& row, size_t nColumn) const
+    {
+        return CPlace{m_strPath, row.nLine, static_cast<long>(nColumn) + 1};
+    }
+
+    [[noreturn]] void Fail(const CCsvRow& row, size_t nColumn, const std::string& strProblem) const
+    {
+        throw CKtranError(Place(row, nColumn).Where() + strProblem);
+    }
+
+    CDatabase& m_db;
+    const CSchema& m_schema;
+    const std::string& m_strPath;
+    CProgress& m_progress;
+    const std::string m_strTask;
+    bool m_bHeaderRead = false;
+    std::vector<CColumn> m_columns;
+    std::unordered_map<std::string, long> m_idLines;  // record id -> line it was first given on
+    long m_nRecords = 0;
+};
+
+} // namespace
+
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress)
+{
+    CRecordLoader(db, schema, strPath, progress).Load();
+    progress.Clear();
+}

@@ -1,0 +1,13 @@
+// UTF-8 well-formedness, checked on the way in so that text the database
+// stores and the JSON output carries is always valid.
+#ifndef KTRAN_TOOL_UTF8_H
+#define KTRAN_TOOL_UTF8_H
+
+#include <string>
+
+// The offset of the first byte that does not start a well-formed UTF-8
+// sequence (RFC 3629: no overlong forms, no surrogates, nothing above
+// U+10FFFF), or std::string::npos when the text is valid.
+size_t FindInvalidUtf8(const std::string& strText);
+
+#endif
