@@ -59,6 +59,20 @@ void Rehash(TAssoc** ppTable, std::uint32_t nBuckets, TAssoc* pFirst)
     }
 }
 
+// Replaces the table by one twice as large (or a first one), rehashing the
+// insertion chain. The new table is allocated first: if that raises, the
+// old one is kept.
+template <class TAssoc>
+void GrowTable(TAssoc**& ppTable, std::uint32_t& nBuckets, TAssoc* pFirst)
+{
+    const std::uint32_t nNewBuckets = ppTable == nullptr ? kInitialBuckets : nBuckets * 2;
+    TAssoc** ppNewTable = AllocTable<TAssoc>(nNewBuckets);
+    Rehash(ppNewTable, nNewBuckets, pFirst);
+    AfxFreeMemory(ppTable);
+    ppTable = ppNewTable;
+    nBuckets = nNewBuckets;
+}
+
 // Takes pAssoc out of its bucket chain.
 template <class TAssoc>
 void UnlinkFromBucket(TAssoc** ppTable, std::uint32_t nBuckets, TAssoc* pAssoc)

@@ -127,10 +127,5 @@ void CMapPtrToPtr::Unlink(CAssoc* pAssoc)
 
 void CMapPtrToPtr::GrowTable()
 {
-    std::uint32_t nBuckets = m_pHashTable == nullptr ? afxhash::kInitialBuckets : m_nHashTableSize * 2;
-    CAssoc** ppTable = afxhash::AllocTable<CAssoc>(nBuckets);
-    afxhash::Rehash(ppTable, nBuckets, m_pFirst);
-    AfxFreeMemory(m_pHashTable);
-    m_pHashTable = ppTable;
-    m_nHashTableSize = nBuckets;
+    afxhash::GrowTable(m_pHashTable, m_nHashTableSize, m_pFirst);
 }
