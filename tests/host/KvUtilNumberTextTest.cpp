@@ -24,7 +24,8 @@ TEST(KvUtilNumberText, IntegersInDecimal)
 }
 
 // The shortest text that reads back as the same double: fewer digits than
-// 17 where they suffice, all 17 where they are needed.
+// 17 where they suffice, all 17 where they are needed, and no exponent
+// where the plain form is shorter.
 TEST(KvUtilNumberText, DoublesInShortestExactForm)
 {
     const struct {
@@ -41,6 +42,10 @@ TEST(KvUtilNumberText, DoublesInShortestExactForm)
         {KDATE_NONE, "1.7e+308"},
         {0.0, "0"},
         {123456789.0, "123456789"},
+        {100.0, "100"},
+        {-40.0, "-40"},
+        {1000.0, "1000"},
+        {1e21, "1e+21"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.pszText);

@@ -1,21 +1,19 @@
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "KvGuard.h"
 #include "kvUtil.h"
 
 namespace {
 
-// The shortest "%g" text that reads back as exactly dValue; 17 significant
-// digits always do for a finite double.
+// The shortest text that reads back as exactly dValue, plain or with an
+// exponent, whichever is shorter (plain on a tie): 100 is "100", not the
+// "1e+02" that a digit count alone would give.
 void ShortestRoundTrip(double dValue, char (&achText)[32])
 {
-    for (int nPrecision = 1; nPrecision <= 17; ++nPrecision) {
-        std::snprintf(achText, sizeof achText, "%.*g", nPrecision, dValue);
-        if (std::strtod(achText, nullptr) == dValue)
-            return;
-    }
+    const std::to_chars_result result = std::to_chars(achText, achText + sizeof achText - 1, dValue);
+    *result.ptr = '\0';
 }
 
 const char* NonFiniteText(double dValue)
