@@ -44,13 +44,33 @@ POSITION NodeInOtherList(bool bCursorInSortedList, const CPtrList& records, cons
     return KHasEntries(pSorted) ? pSorted->Find(pRecord) : nullptr;
 }
 
-// Removes the record's index entry. SetRecordId may have handed the record's
-// id to another record; that record's entry stays, so it can still be found.
+// Removes the index entry that designates the record's node. It is normally
+// the one under the record's id. SetRecordId may have handed that id to
+// another record; that record's entry stays, so it can still be found. Such
+// a clash can also have moved this record's entry under another key (a
+// record that still held the shared id renamed itself and carried the entry
+// along): an entry left there would lead to the released node, so it is
+// searched for. Only ids given twice, or a lost id, lead to the search; an
+// ordinary deletion stays a single lookup.
 void RemoveIndexEntry(CMapStringToPtr& index, const char* pszId, POSITION posRecordNode)
 {
     void* pPosition = nullptr;
-    if (pszId != nullptr && index.Lookup(pszId, pPosition) && pPosition == posRecordNode)
+    if (pszId != nullptr && index.Lookup(pszId, pPosition) && pPosition == posRecordNode) {
         index.RemoveKey(pszId);
+        return;
+    }
+    if (posRecordNode == nullptr)
+        return;
+    // Entries are moved, never duplicated, so at most one designates the node.
+    POSITION pos = index.GetStartPosition();
+    while (pos != nullptr) {
+        const char* pszKey = nullptr;
+        index.GetNextAssoc(pos, pszKey, pPosition);
+        if (pPosition == posRecordNode) {
+            index.RemoveKey(pszKey);
+            return;
+        }
+    }
 }
 
 }  // namespace

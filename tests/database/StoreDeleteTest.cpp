@@ -215,4 +215,41 @@ TEST(StoreDeleteTest, DeletingKeepsAnIdThatAnotherRecordTookOver)
     EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 0);
 }
 
+// After B takes A's id, A renaming itself carries B's entry along to A's new
+// id. Deleting B must then drop that entry too, wherever the cursor reached
+// B from: left behind it would lead GoToRecord to the released node.
+TEST(StoreDeleteTest, DeletingDropsAnEntryThatAClashOfIdsMovedElsewhere)
+{
+    const struct {
+        const char* pszWhere;
+        int bStatusWalk;
+    } cases[] = {{"record list", 0}, {"status-ordered list", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhere);
+        CStoreDb db;
+        CKTranRec* pA = db.Add("A");
+        CKTranRec* pB = db.Add("B");
+        ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
+        ASSERT_EQ(pA->SetRecordId("C"), KRC_OK);
+        if (c.bStatusWalk) {
+            ASSERT_EQ(db->BeginRecStatusSortLoop(0), KRC_OK);
+        }
+
+        CKTranRec* pOut = nullptr;
+        ASSERT_EQ(db->MoveLast(pOut), KRC_OK);
+        ASSERT_EQ(pOut, pB);
+        EXPECT_EQ(db->DeleteCurrentRecord(), KRC_EOF);
+        EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 0);
+        SetLastKestError(0);
+        pOut = nullptr;
+        EXPECT_EQ(db->GoToRecord("C", pOut), KRC_ERROR);
+        EXPECT_EQ(GetLastKestError(), KERR_RECORD_NOT_FOUND);
+        EXPECT_EQ(pOut, nullptr);
+        ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
+        EXPECT_EQ(pOut, pA);
+        EXPECT_EQ(db->DeleteCurrentRecord(), KRC_EOF);
+        EXPECT_EQ(db->GetRecordCount(), 0);
+    }
+}
+
 }  // namespace
