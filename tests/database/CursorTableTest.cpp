@@ -138,6 +138,9 @@ const std::vector<SScenario>& Scenarios()
     return scenarios;
 }
 
+// Names the scenario in test listings instead of dumping its bytes.
+void PrintTo(const SScenario& scenario, std::ostream* pOut) { *pOut << scenario.pszName; }
+
 class CursorScenarioTest : public ::testing::TestWithParam<SScenario> {};
 
 TEST_P(CursorScenarioTest, EveryStepLeavesTheCursorWhereExpected)

@@ -158,6 +158,9 @@ const SAddFaultCase kAddFaultCases[] = {
      [](CKTranDB& db, CKTranRec*& p) { return db.AddNew("NEW", p); }},
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SAddFaultCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
 // A run that raised, rather than returned.
 constexpr KRETURNCODE kThrown = static_cast<KRETURNCODE>(-1);
 

@@ -56,6 +56,9 @@ struct SStatusDeleteCase {
     const char* pszDeleted;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SStatusDeleteCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
 class StoreStatusCursorDeleteTest : public StoreStatusDeleteTest,
                                     public ::testing::WithParamInterface<SStatusDeleteCase> {};
 
