@@ -90,8 +90,9 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, const CMapStringToPtr* pFiel
         m_bExclusionRequested = bExclusion;
         m_bExcludedBuilt = 0;
         // The schema is already there, so the excluded set can be built now.
-        if (bExclusion != 0)
-            BuildExcludedList(m_ExcludedCodes);
+        // A set that could not be built leaves no database to hand out.
+        if (bExclusion != 0 && BuildExcludedList(m_ExcludedCodes) != KRC_OK)
+            AfxThrowMemoryException();
         if (m_dwApplicationType == kAppTypeRestricted)
             BuildIncludedList(m_IncludedCodes);
     } catch (...) {

@@ -15,14 +15,12 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const char* pszValue)
     if (rc != KRC_OK)
         return rc;
     // The copy is made before the old value goes: pszValue may be the text
-    // a getter handed out for this very field. When it fails the field
-    // keeps its old value.
+    // a getter handed out for this very field. The old value goes in any
+    // case, so a write that fails leaves the field without a value.
     tagKFIELD* pNew = nullptr;
     rc = AllocKField(pNew, pszValue);
-    if (rc != KRC_OK)
-        return rc;
     KRec::StoreReplacing(*m_pValues, pTemplate->nIndex, KFT_STRING, pNew);
-    return KRC_OK;
+    return rc;
 }
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const unsigned char* pbValue)
@@ -33,11 +31,10 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const unsigned char* pbV
     KRETURNCODE rc = GetFieldTemplate(pszFieldId, KFT_BINARY, pTemplate);
     if (rc != KRC_OK)
         return rc;
-    // As for strings: copy first, the block may be this field's own.
+    // As for strings: copy first, the block may be this field's own; a
+    // failed write leaves the field empty.
     tagKFIELD* pNew = nullptr;
     rc = AllocKField(pNew, pbValue);
-    if (rc != KRC_OK)
-        return rc;
     KRec::StoreReplacing(*m_pValues, pTemplate->nIndex, KFT_BINARY, pNew);
-    return KRC_OK;
+    return rc;
 }

@@ -14,8 +14,8 @@ namespace KRec {
 // the double for the others.
 KRETURNCODE WriteScalar(CPtrArray& values, int nIndex, KFIELDTYPE eType, const tagKFIELD& cell);
 
-// Puts a new string or block value into the slot, releasing the old one
-// with the field's type.
+// Puts a new string or block value into the slot (null empties it),
+// releasing the old one with the field's type.
 void StoreReplacing(CPtrArray& values, int nIndex, KFIELDTYPE eType, tagKFIELD* pNew);
 
 }  // namespace KRec

@@ -29,7 +29,7 @@ const FaultOutcome kNoMap = {KRC_ERROR, KERR_LOW_MEMORY, {kMapLowMemory, kFactor
 const FaultOutcome kNoMapOther = {KRC_ERROR, KERR_LOW_MEMORY, {kMapUnknown, kFactoryLowMemory}};
 const FaultOutcome kUnknown = {KRC_ERROR, KERR_UNKNOWN, {kFactoryUnknown}};
 const FaultOutcome kIncludedEmpty = {KRC_OK, KERR_LOW_MEMORY, {kIncludedLowMemory}};
-const FaultOutcome kExcludedUnbuilt = {KRC_OK, KERR_LOW_MEMORY, {kExcludedLowMemory}};
+const FaultOutcome kNoExcluded = {KRC_ERROR, KERR_LOW_MEMORY, {kExcludedLowMemory, kFactoryLowMemory}};
 
 struct FactoryFaultCase {
     const char* pszWhat;
@@ -46,16 +46,17 @@ const FactoryFaultCase kFactoryFaults[] = {
     {"own map, other fault", false, 0, 0, AFX_FAULT_OTHER, {kUnknown, kNoMapOther}},
     {"own map, type 20, other fault", false, 20, 0, AFX_FAULT_OTHER, {kUnknown, kNoMapOther}},
     {"shared map, switch off, memory", true, 0, 0, AFX_FAULT_MEMORY, {kNoObject, kNoContainers}},
-    {"shared map, switch on, memory", true, 0, 1, AFX_FAULT_MEMORY, {kNoObject, kNoContainers, kExcludedUnbuilt}},
+    {"shared map, switch on, memory", true, 0, 1, AFX_FAULT_MEMORY, {kNoObject, kNoContainers, kNoExcluded}},
     {"shared map, type 20, switch on, memory", true, 20, 1, AFX_FAULT_MEMORY,
-     {kNoObject, kNoContainers, kExcludedUnbuilt, kIncludedEmpty}},
+     {kNoObject, kNoContainers, kNoExcluded, kIncludedEmpty}},
     {"shared map, type 20, switch on, other fault", true, 20, 1, AFX_FAULT_OTHER, {kUnknown}},
 };
 
 // A database is handed out whole or not at all: a failed run leaves the
-// out-parameter alone and nothing behind (the leak checker sees the rest); a
-// run that survives a caught fault gives a working database whose failed
-// code set is empty.
+// out-parameter alone and nothing behind (the leak checker sees the rest),
+// also when the sharing database's excluded set cannot be built; a run that
+// survives a caught fault (the included set) gives a working database whose
+// failed code set is empty.
 TEST(LifecycleFactoryFaults, EveryAllocationFailureIsReportedAndCleanedUp)
 {
     CKTranDB owner(0, 0);
@@ -79,10 +80,9 @@ TEST(LifecycleFactoryFaults, EveryAllocationFailureIsReportedAndCleanedUp)
             }
             ASSERT_NE(pDB, pPreset);
             const bool bIncludedFailed = bHit && o == kIncludedEmpty;
-            const bool bExcludedFailed = bHit && o == kExcludedUnbuilt;
             const bool bWantIncluded = c.dwAppType == 20 && !bIncludedFailed;
             EXPECT_EQ(CodesOf(DB::IncludedCodes(*pDB)).size(), bWantIncluded ? 1u : 0u);
-            const bool bWantExcluded = c.bShared && c.bExclusion && !bExcludedFailed;
+            const bool bWantExcluded = c.bShared && c.bExclusion;
             EXPECT_EQ(DB::ExcludedBuilt(*pDB), bWantExcluded ? 1 : 0);
             EXPECT_EQ(CodesOf(DB::ExcludedCodes(*pDB)).size(), bWantExcluded ? 8u : 0u);
             EXPECT_EQ(FreeCKTranDB(pDB), KRC_OK);

@@ -183,27 +183,34 @@ TEST_F(FieldValues, NullStringAndBlockAreStoredAsNullValues)
     EXPECT_EQ(strText, "");
 }
 
-// When a new value cannot be created: a string keeps its old value, an
-// empty scalar slot stays empty, and a scalar written in place needs no
-// allocation at all.
+// When a new value cannot be created: a string or block loses its old value
+// (it is never kept half-replaced), an empty scalar slot stays empty, and a
+// scalar written in place needs no allocation at all.
 TEST_F(FieldValues, CreationFailures)
 {
+    Block oldBlock("old block");
+    Block newBlock("new block");
     ASSERT_EQ(m_rec.SetField("str", "old"), KRC_OK);
+    ASSERT_EQ(m_rec.SetField("bin", oldBlock.Get()), KRC_OK);
     ASSERT_EQ(m_rec.SetField("flt", 1.5), KRC_OK);
-    KRETURNCODE rcString, rcEmptyInt, rcInPlace;
+    KRETURNCODE rcString, rcBinary, rcEmptyInt, rcInPlace;
     {
         FaultGuard guard;
         AfxFaultArm(0, AFX_FAULT_MEMORY);
         SetLastKestError(0);
         rcString = m_rec.SetField("str", "new");
         EXPECT_EQ(GetLastKestError(), KERR_LOW_MEMORY);
+        rcBinary = m_rec.SetField("bin", newBlock.Get());
         rcEmptyInt = m_rec.SetField("int", 5);
         rcInPlace = m_rec.SetField("flt", 2.5);
     }
     EXPECT_EQ(rcString, KRC_ERROR);
-    const char* psz = nullptr;
-    ASSERT_EQ(m_rec.GetField("str", psz), KRC_OK);
-    EXPECT_STREQ(psz, "old");
+    const char* psz = "untouched";
+    EXPECT_EQ(m_rec.GetField("str", psz), KRC_NODATA);
+    EXPECT_STREQ(psz, "untouched");
+    EXPECT_EQ(rcBinary, KRC_ERROR);
+    const unsigned char* pb = nullptr;
+    EXPECT_EQ(m_rec.GetField("bin", pb), KRC_NODATA);
     EXPECT_EQ(rcEmptyInt, KRC_ERROR);
     int n = 0;
     EXPECT_EQ(m_rec.GetField("int", n), KRC_NODATA);
