@@ -4,6 +4,7 @@
 #include "KTranDB.h"
 
 #include "KLog.h"
+#include "KTemplateMap.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ KRETURNCODE CKTranDB::BuildExcludedList(CMapPtrToPtr& codes)
         POSITION pos = m_pFieldMap != nullptr ? m_pFieldMap->GetStartPosition() : nullptr;
         while (pos != nullptr) {
             const char* pszKey = nullptr;
-            void* pValue = nullptr;
-            m_pFieldMap->GetNextAssoc(pos, pszKey, pValue);
-            const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pValue);
+            const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*m_pFieldMap, pos, pszKey);
             if (pTemplate == nullptr || (pTemplate->dwFlags & KFF_NO_COMPARE) == 0)
                 continue;
             const std::uint32_t dwCode = pTemplate->dwFlags & KFF_CODE_MASK;

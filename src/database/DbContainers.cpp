@@ -3,6 +3,7 @@
 
 #include "CheckedRelease.h"
 #include "KLog.h"
+#include "KTemplateMap.h"
 
 namespace {
 
@@ -75,9 +76,7 @@ KRETURNCODE CKTranDB::FreeFieldMap()
     POSITION pos = m_pFieldMap->GetStartPosition();
     while (pos != nullptr) {
         const char* pszKey = nullptr;
-        void* pValue = nullptr;
-        m_pFieldMap->GetNextAssoc(pos, pszKey, pValue);
-        tagKTRANFIELDTEMPLATE* pTemplate = static_cast<tagKTRANFIELDTEMPLATE*>(pValue);
+        tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*m_pFieldMap, pos, pszKey);
         if (pTemplate != nullptr)
             FreeFieldTemplate(pTemplate);
     }

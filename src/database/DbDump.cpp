@@ -3,6 +3,7 @@
 
 #include "KFieldTypeText.h"
 #include "KLog.h"
+#include "KTemplateMap.h"
 
 CString CKTranDB::GetStrFieldType(KFIELDTYPE eType)
 {
@@ -23,9 +24,7 @@ KRETURNCODE CKTranDB::PrintSelf(int nRecordCount, int nFieldCount)
     POSITION posField = m_pFieldMap != nullptr ? m_pFieldMap->GetStartPosition() : nullptr;
     while (posField != nullptr) {
         const char* pszFieldId = nullptr;
-        void* pValue = nullptr;
-        m_pFieldMap->GetNextAssoc(posField, pszFieldId, pValue);
-        const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pValue);
+        const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*m_pFieldMap, posField, pszFieldId);
         if (pTemplate == nullptr)
             continue;
         CString strLine;

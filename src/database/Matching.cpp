@@ -9,6 +9,7 @@
 
 #include "KStrCmp.h"
 #include "StoreCommon.h"
+#include "KTemplateMap.h"
 
 namespace {
 
@@ -125,9 +126,7 @@ int CKTranDB::IsCompatibleRecord(CKTranRec* pRecord)
     POSITION pos = m_pFieldMap->GetStartPosition();
     while (pos != nullptr) {
         const char* pszFieldId = nullptr;
-        void* pValue = nullptr;
-        m_pFieldMap->GetNextAssoc(pos, pszFieldId, pValue);
-        const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pValue);
+        const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*m_pFieldMap, pos, pszFieldId);
         if (pTemplate == nullptr || !KStrEqual(pszFieldId, strFieldId) || pTemplate->eType != eType)
             return 0;
         rc = pRecord->GetNextFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder);

@@ -1,5 +1,7 @@
 #include "database/SortKey.h"
 
+#include "KTemplateMap.h"
+
 namespace {
 
 // The type handed to the record's generic getter. An ordinary record only
@@ -9,11 +11,8 @@ namespace {
 // recurring object is then asked for the widest date type.
 KFIELDTYPE TemplateType(const CMapStringToPtr* pFieldMap, const char* pszFieldId)
 {
-    void* pTemplate = nullptr;
-    if (pFieldMap != nullptr && pszFieldId != nullptr && pFieldMap->Lookup(pszFieldId, pTemplate) &&
-        pTemplate != nullptr)
-        return static_cast<const tagKTRANFIELDTEMPLATE*>(pTemplate)->eType;
-    return KFT_DATETIME;
+    const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(pFieldMap, pszFieldId);
+    return pTemplate != nullptr ? pTemplate->eType : KFT_DATETIME;
 }
 
 // Whether the record holds a date in the field; dDay receives it. The value

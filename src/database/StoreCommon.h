@@ -10,13 +10,6 @@
 #include "KLog.h"
 #include "KTranDB.h"
 
-// The refusal of every record, cursor and matching operation on a closed
-// database.
-inline KRETURNCODE KRefuseClosedDb()
-{
-    return KFail(KERR_DB_NOT_OPEN, "CKTranDB - TranDB is not open\n");
-}
-
 inline int KHasEntries(const CPtrList* pList)
 {
     return pList != nullptr && !pList->IsEmpty();

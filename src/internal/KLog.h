@@ -24,6 +24,12 @@ inline KRETURNCODE KFail(unsigned nCode, const char* pszFormat, Args... args)
     return KRC_ERROR;
 }
 
+// The refusal of every operation that needs an open database.
+inline KRETURNCODE KRefuseClosedDb()
+{
+    return KFail(KERR_DB_NOT_OPEN, "CKTranDB - TranDB is not open\n");
+}
+
 // A dump line, written followed by a newline.
 inline void KLogDumpLine(const char* pszLine)
 {

@@ -13,9 +13,9 @@ KRETURNCODE CKTranRec::GetField(const char* pszFieldId, KFIELDTYPE& eType, const
         // The object answers straight into the caller's variables.
         return m_pRecurring->GetField(pszFieldId, eType, pValue);
     }
-    const tagKTRANFIELDTEMPLATE* pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return KRec::FieldNotFound();
+        return KFieldNotFound();
     if (!KRec::SlotInside(m_pValues, pTemplate->nIndex))
         return KFail(KERR_DB_CORRUPT, "CKTranRec::GetField : Database is corrupt\n");
     pValue = KRec::SlotValue(*m_pValues, pTemplate->nIndex);

@@ -19,9 +19,9 @@ bool ReadableAs(KFIELDTYPE eField, KFIELDTYPE eWanted)
 
 KRETURNCODE CKTranRec::GetFieldPtr(const char* pszFieldId, KFIELDTYPE eType, tagKFIELD*& pValue)
 {
-    const tagKTRANFIELDTEMPLATE* pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return KRec::FieldNotFound();
+        return KFieldNotFound();
     if (!KRec::SlotInside(m_pValues, pTemplate->nIndex))
         return KFail(KERR_DB_CORRUPT, "CKTranRec::GetFieldPtr : Database is corrupt\n");
     if (!ReadableAs(pTemplate->eType, eType))
@@ -32,9 +32,9 @@ KRETURNCODE CKTranRec::GetFieldPtr(const char* pszFieldId, KFIELDTYPE eType, tag
 
 KRETURNCODE CKTranRec::GetFieldTemplate(const char* pszFieldId, KFIELDTYPE eType, tagKTRANFIELDTEMPLATE*& pTemplate)
 {
-    pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return KRec::FieldNotFound();
+        return KFieldNotFound();
     // This message has always gone out without a newline; log readers
     // match it as it is.
     if (!KRec::SlotInside(m_pValues, pTemplate->nIndex))

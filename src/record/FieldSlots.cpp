@@ -6,16 +6,6 @@
 
 namespace KRec {
 
-tagKTRANFIELDTEMPLATE* FindFieldTemplate(const CMapStringToPtr* pFieldMap, const char* pszFieldId)
-{
-    if (pFieldMap == nullptr || pszFieldId == nullptr)
-        return nullptr;
-    void* pFound = nullptr;
-    if (!pFieldMap->Lookup(pszFieldId, pFound))
-        return nullptr;
-    return static_cast<tagKTRANFIELDTEMPLATE*>(pFound);
-}
-
 int SlotInside(const CPtrArray* pValues, int nIndex)
 {
     return pValues != nullptr && nIndex >= 0 && nIndex < pValues->GetSize();
@@ -24,12 +14,6 @@ int SlotInside(const CPtrArray* pValues, int nIndex)
 tagKFIELD* SlotValue(const CPtrArray& values, int nIndex)
 {
     return static_cast<tagKFIELD*>(values.GetAt(nIndex));
-}
-
-KRETURNCODE FieldNotFound()
-{
-    SetLastKestError(KERR_FIELD_NOT_FOUND);
-    return KRC_ERROR;
 }
 
 KRETURNCODE NoRecurringObject()

@@ -1,15 +1,13 @@
-// How a record reaches the slot of a field: the template lookup, the slot
-// range test and the reports shared by every field operation.
+// How a record reaches the slot of a field: the slot range test and the
+// reports shared by every field operation (the template lookup itself is
+// KFindFieldTemplate).
 #ifndef KTRAN_RECORD_FIELDSLOTS_H
 #define KTRAN_RECORD_FIELDSLOTS_H
 
+#include "KTemplateMap.h"
 #include "KTranDB.h"
 
 namespace KRec {
-
-// The template stored under pszFieldId; null for a missing map, a missing
-// id, a null id or a null template, which callers all report alike.
-tagKTRANFIELDTEMPLATE* FindFieldTemplate(const CMapStringToPtr* pFieldMap, const char* pszFieldId);
 
 // Whether nIndex names a slot of the value array. A record without an array
 // has no slots at all.
@@ -17,9 +15,6 @@ int SlotInside(const CPtrArray* pValues, int nIndex);
 
 // The value in a slot known to be inside the array.
 tagKFIELD* SlotValue(const CPtrArray& values, int nIndex);
-
-// An unknown field is reported by its code alone, without a message.
-KRETURNCODE FieldNotFound();
 
 // Every field operation of a recurring record without its object gives
 // this one report, whatever the operation.

@@ -10,9 +10,9 @@ KRETURNCODE CKTranRec::GetStrData(const char* pszFieldId, CString& strData, int 
     strData.Empty();
     // Looked up first even for a recurring record: the object is told the
     // field's type.
-    const tagKTRANFIELDTEMPLATE* pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return KRec::FieldNotFound();
+        return KFieldNotFound();
     if (IsRecurringRecord()) {
         if (m_pRecurring == nullptr)
             return KRec::NoRecurringObject();

@@ -1,6 +1,7 @@
 // The record's dump to the log, one line per field.
 #include "KLog.h"
 #include "KTranDB.h"
+#include "KTemplateMap.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ KRETURNCODE CKTranRec::PrintSelf(int nFieldCount)
     POSITION pos = m_pFieldMap != nullptr ? m_pFieldMap->GetStartPosition() : nullptr;
     while (pos != nullptr && nWritten < nLimit) {
         const char* pszFieldId = nullptr;
-        void* pEntry = nullptr;
-        m_pFieldMap->GetNextAssoc(pos, pszFieldId, pEntry);
-        const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pEntry);
+        const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*m_pFieldMap, pos, pszFieldId);
         if (pTemplate == nullptr)
             continue;
         // Data only ever travels as arguments, so a '%' in an id, a name or a

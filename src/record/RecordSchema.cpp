@@ -38,18 +38,18 @@ KRETURNCODE CKTranRec::GetFieldTemplateMap(const CMapStringToPtr*& pFieldMap)
 
 KRETURNCODE CKTranRec::GetFieldType(const char* pszFieldId, KFIELDTYPE& eType)
 {
-    const tagKTRANFIELDTEMPLATE* pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return KRec::FieldNotFound();
+        return KFieldNotFound();
     eType = pTemplate->eType;
     return KRC_OK;
 }
 
 KRETURNCODE CKTranRec::GetFieldName(const char* pszFieldId, const char*& pszName)
 {
-    const tagKTRANFIELDTEMPLATE* pTemplate = KRec::FindFieldTemplate(m_pFieldMap, pszFieldId);
+    const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return KRec::FieldNotFound();
+        return KFieldNotFound();
     pszName = pTemplate->pszName;
     return KRC_OK;
 }

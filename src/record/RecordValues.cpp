@@ -40,9 +40,7 @@ void ReleaseValues(CPtrArray*& pValues, const CMapStringToPtr* pFieldMap)
     POSITION pos = pFieldMap != nullptr ? pFieldMap->GetStartPosition() : nullptr;
     while (pos != nullptr) {
         const char* pszFieldId = nullptr;
-        void* pEntry = nullptr;
-        pFieldMap->GetNextAssoc(pos, pszFieldId, pEntry);
-        const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pEntry);
+        const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*pFieldMap, pos, pszFieldId);
         if (pTemplate == nullptr || !SlotInside(pValues, pTemplate->nIndex))
             continue;
         tagKFIELD* pValue = SlotValue(*pValues, pTemplate->nIndex);
@@ -66,9 +64,7 @@ void CopyValues(CPtrArray*& pOut, const CPtrArray* pSource, const CMapStringToPt
         POSITION pos = pFieldMap != nullptr ? pFieldMap->GetStartPosition() : nullptr;
         while (pos != nullptr) {
             const char* pszFieldId = nullptr;
-            void* pEntry = nullptr;
-            pFieldMap->GetNextAssoc(pos, pszFieldId, pEntry);
-            const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pEntry);
+            const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*pFieldMap, pos, pszFieldId);
             if (pTemplate == nullptr || !SlotInside(pSource, pTemplate->nIndex))
                 continue;
             const tagKFIELD* pValue = SlotValue(*pSource, pTemplate->nIndex);

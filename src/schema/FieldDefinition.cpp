@@ -30,7 +30,7 @@ KRETURNCODE CheckSchemaChange(int bOwnsFieldMap, int bOpen, const CPtrList* pRec
     if (!bOwnsFieldMap)
         return KFail(KERR_NOT_SUPPORTED, text.pszNotSupported);
     if (!bOpen)
-        return KFail(KERR_DB_NOT_OPEN, kMsgNotOpen);
+        return KRefuseClosedDb();
     if (pRecordList != nullptr && pRecordList->GetCount() > 0)
         return KFail(KERR_DB_NOT_EMPTY, text.pszNotEmpty);
     return KRC_OK;
@@ -86,9 +86,7 @@ KRETURNCODE CKTranDB::CopyFieldMap(const CMapStringToPtr* pSourceMap)
     POSITION pos = pSourceMap->GetStartPosition();
     while (pos != nullptr) {
         const char* pszFieldId = nullptr;
-        void* pValue = nullptr;
-        pSourceMap->GetNextAssoc(pos, pszFieldId, pValue);
-        const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pValue);
+        const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(*pSourceMap, pos, pszFieldId);
         if (pTemplate == nullptr)
             continue;
         if (AddFieldTemplate(pszFieldId, pTemplate->eType, pTemplate->dwFlags, pTemplate->wDisplayOrder,

@@ -7,14 +7,6 @@
 
 namespace {
 
-// An unknown id is an ordinary answer to these questions, so it is not
-// logged.
-KRETURNCODE FieldNotFound()
-{
-    SetLastKestError(KERR_FIELD_NOT_FOUND);
-    return KRC_ERROR;
-}
-
 // A date or a time can be taken from a field that holds both.
 int FitsFilterType(KFIELDTYPE eWanted, KFIELDTYPE eField)
 {
@@ -41,7 +33,7 @@ KRETURNCODE CKTranDB::GetFieldType(const char* pszFieldId, KFIELDTYPE& eType)
 {
     const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return FieldNotFound();
+        return KFieldNotFound();
     eType = pTemplate->eType;
     return KRC_OK;
 }
@@ -50,7 +42,7 @@ KRETURNCODE CKTranDB::GetFieldFlags(const char* pszFieldId, unsigned long& dwFla
 {
     const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return FieldNotFound();
+        return KFieldNotFound();
     dwFlags = pTemplate->dwFlags;
     return KRC_OK;
 }
@@ -59,7 +51,7 @@ KRETURNCODE CKTranDB::GetDisplayOrder(const char* pszFieldId, unsigned short& wD
 {
     const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return FieldNotFound();
+        return KFieldNotFound();
     wDisplayOrder = pTemplate->wDisplayOrder;
     return KRC_OK;
 }
@@ -69,7 +61,7 @@ KRETURNCODE CKTranDB::GetFieldName(const char* pszFieldId, const char*& pszName)
 {
     const tagKTRANFIELDTEMPLATE* pTemplate = KFindFieldTemplate(m_pFieldMap, pszFieldId);
     if (pTemplate == nullptr)
-        return FieldNotFound();
+        return KFieldNotFound();
     pszName = pTemplate->pszName;
     return KRC_OK;
 }
@@ -126,7 +118,7 @@ int CKTranDB::GetFieldCount()
 KRETURNCODE CKTranDB::GetFieldTemplateMap(const CMapStringToPtr*& pFieldMap)
 {
     if (!m_bOpen)
-        return KFail(KERR_DB_NOT_OPEN, kMsgNotOpen);
+        return KRefuseClosedDb();
     pFieldMap = m_pFieldMap;
     return KRC_OK;
 }

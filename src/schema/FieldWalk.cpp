@@ -15,9 +15,7 @@ KRETURNCODE ReportEntry(const CMapStringToPtr& fieldMap, POSITION& posWalk, cons
 {
     POSITION pos = posWalk;
     const char* pszFieldId = nullptr;
-    void* pValue = nullptr;
-    fieldMap.GetNextAssoc(pos, pszFieldId, pValue);
-    const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pValue);
+    const tagKTRANFIELDTEMPLATE* pTemplate = KNextTemplate(fieldMap, pos, pszFieldId);
     if (pTemplate == nullptr) {
         posWalk = pos;
         return KRC_NODATA;
@@ -42,7 +40,7 @@ KRETURNCODE CKTranDB::GetFirstFieldInfo(CString& strFieldId, CString& strName, K
                                         unsigned long& dwFlags, unsigned short& wDisplayOrder)
 {
     if (!m_bOpen)
-        return KFail(KERR_DB_NOT_OPEN, kMsgNotOpen);
+        return KRefuseClosedDb();
     if (m_pFieldMap == nullptr)
         return KRC_NODATA;
     if (m_pFieldMap->IsEmpty()) {
@@ -66,7 +64,7 @@ KRETURNCODE CKTranDB::GetNextFieldInfo(CString& strFieldId, CString& strName, KF
                                        unsigned long& dwFlags, unsigned short& wDisplayOrder)
 {
     if (!m_bOpen)
-        return KFail(KERR_DB_NOT_OPEN, kMsgNotOpen);
+        return KRefuseClosedDb();
     if (m_pFieldMap == nullptr || m_posFieldIter == nullptr)
         return KRC_NODATA;
     return ReportEntry(*m_pFieldMap, m_posFieldIter,
