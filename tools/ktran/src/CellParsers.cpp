@@ -1,5 +1,7 @@
 #include "CellParsers.h"
 
+#include "IsoDateTime.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -141,7 +143,12 @@ bool ParseTime(const std::string& strCell, COleDateTime& dtOut)
 {
     CClock clock{};
     // A time of day is that time on the date class's day zero.
-    return ReadClock(strCell, 0, clock) && MakeMoment(CDay{1899, 12, 30}, clock, dtOut);
+    if (ReadClock(strCell, 0, clock))
+        return MakeMoment(CDay{1899, 12, 30}, clock, dtOut);
+    // Exports often leave out the seconds.
+    CIsoMoment moment;
+    return ParseIsoClock(strCell, moment) &&
+           MakeMoment(CDay{1899, 12, 30}, CClock{moment.nHour, moment.nMinute, moment.nSecond}, dtOut);
 }
 
 bool ParseDateTime(const std::string& strCell, COleDateTime& dtOut)
@@ -150,7 +157,14 @@ bool ParseDateTime(const std::string& strCell, COleDateTime& dtOut)
     CClock clock{};
     if (strCell.size() < 11 || (strCell[10] != ' ' && strCell[10] != 'T'))
         return false;
-    return ReadDay(strCell, day) && ReadClock(strCell, 11, clock) && MakeMoment(day, clock, dtOut);
+    if (ReadDay(strCell, day) && ReadClock(strCell, 11, clock))
+        return MakeMoment(day, clock, dtOut);
+    // ISO 8601 as exports write it: without seconds, with 'Z' or an offset
+    // (converted to UTC).
+    CIsoMoment moment;
+    return ParseIsoMoment(strCell, false, moment) && moment.bHasTime &&
+           MakeMoment(CDay{moment.nYear, moment.nMonth, moment.nDay},
+                      CClock{moment.nHour, moment.nMinute, moment.nSecond}, dtOut);
 }
 
 bool ParseTimeSpan(const std::string& strCell, COleDateTimeSpan& tsOut)

@@ -17,9 +17,11 @@ bool ParseDecimal(const std::string& strCell, double& dOut);
 bool ParseBoolean(const std::string& strCell, unsigned char& bOut);
 // yyyy-mm-dd, a real calendar day in the years 100 to 9999.
 bool ParseDate(const std::string& strCell, COleDateTime& dtOut);
-// hh:mm:ss, kept as that time of day on day 0 (1899-12-30).
+// hh:mm:ss or hh:mm, kept as that time of day on day 0 (1899-12-30).
 bool ParseTime(const std::string& strCell, COleDateTime& dtOut);
-// yyyy-mm-dd hh:mm:ss, with a blank or a 'T' between date and time.
+// yyyy-mm-dd hh:mm:ss, with a blank or a 'T' between date and time; the
+// seconds may be left out, and a 'Z' or an offset (+01:00) converts the
+// moment to UTC.
 bool ParseDateTime(const std::string& strCell, COleDateTime& dtOut);
 // d:hh:mm:ss, any number of whole days.
 bool ParseTimeSpan(const std::string& strCell, COleDateTimeSpan& tsOut);

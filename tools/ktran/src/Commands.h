@@ -8,13 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "InputOptions.h"
 #include "PairOutput.h"
 #include "Schema.h"
 
-// What every subcommand is given: the schema file and the overrides of
-// its application type and exclusion switch.
+// What every subcommand is given: the schema file (empty: the built-in
+// schema of the data's format), the overrides of its application type and
+// exclusion switch, and how to read the data files.
 struct CSchemaOptions {
     std::string strSchemaPath;
+    CInputOptions input;
     std::optional<std::uint32_t> dwApplicationType;
     std::optional<bool> bExclusion;
     bool bShowProgress = false;
@@ -25,6 +28,7 @@ struct CPairOptions {
     std::string strPathA;
     std::string strPathB;
     EPairFormat eFormat = EPairFormat::eTsv;
+    bool bHeader = false;   // a header line for the tsv format
 };
 
 struct CWalkOptions {
@@ -38,10 +42,16 @@ struct CDumpOptions {
     std::string strPath;
     int nRecords = -1;
     int nFields = -1;
+    std::string strOutput;   // where the dump goes; stdout when empty
 };
 
-// The schema file with the command line's overrides applied.
-CSchema ResolveSchema(const CSchemaOptions& options);
+// The schema file, or the built-in schema for strDataPath's format, with the
+// command line's overrides applied.
+CSchema ResolveSchema(const CSchemaOptions& options, const std::string& strDataPath);
+
+// Sends stdout to the file from here on (nothing happens for an empty
+// name); throws CKtranError when it cannot be created.
+void RedirectOutput(const std::string& strPath);
 
 // The pairs, one line per record of B; strSummary receives the counts line.
 std::string RunPair(const CPairOptions& options, std::string& strSummary);

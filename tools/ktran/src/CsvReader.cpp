@@ -26,11 +26,13 @@ bool IsBlankLine(const char* pch, size_t nLength)
 // are handed on between two lines.
 class CCsvPass {
 public:
-    CCsvPass(const std::string& strPath, const CsvRowHandler& onRow) : m_strPath(strPath), m_onRow(onRow)
+    CCsvPass(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter)
+        : m_strPath(strPath), m_onRow(onRow)
     {
         if (csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL | CSV_EMPTY_IS_NULL) != 0)
             throw CKtranError("out of memory");
         csv_set_space_func(&m_parser, &NoSpace);
+        csv_set_delim(&m_parser, static_cast<unsigned char>(chDelimiter));
     }
     ~CCsvPass() { csv_free(&m_parser); }
     CCsvPass(const CCsvPass&) = delete;
@@ -124,11 +126,11 @@ void CheckUtf8(const std::string& strPath, const CCsvRow& row)
 
 } // namespace
 
-void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow)
+void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow, char chDelimiter)
 {
     const CsvRowHandler checked = [&](const CCsvRow& row) {
         CheckUtf8(strPath, row);
         onRow(row);
     };
-    CCsvPass(strPath, checked).Run(strData);
+    CCsvPass(strPath, checked, chDelimiter).Run(strData);
 }

@@ -16,10 +16,12 @@ void PrintLog(int nLevel, const char* pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
-    if (nLevel == 4)
+    if (nLevel == 4) {
         std::vprintf(pszFormat, args);
-    else
+    } else {
+        std::fputs("ktran: ", stderr);
         std::vfprintf(stderr, pszFormat, args);
+    }
     va_end(args);
 }
 
@@ -49,11 +51,12 @@ private:
 
 void RunDump(const CDumpOptions& options)
 {
-    const CSchema schema = ResolveSchema(options.schema);
+    const CSchema schema = ResolveSchema(options.schema, options.strPath);
     CProgress progress(options.schema.bShowProgress);
     CDatabase db(schema);
-    LoadRecords(db, schema, options.strPath, progress);
+    LoadRecords(db, schema, options.strPath, progress, options.schema.input);
 
+    RedirectOutput(options.strOutput);
     CDumpLogging logging;
     CheckResult(db.Db().PrintSelf(options.nRecords, options.nFields), "dumping the database");
 }

@@ -1,11 +1,13 @@
 // ktran pair: for each record of B, the record of A that the database finds
 // equal to it.
+#include <cstdio>
 #include <vector>
 
 #include "Commands.h"
 #include "Database.h"
 #include "KtranError.h"
 #include "RecordLoader.h"
+#include "SchemaWarnings.h"
 
 namespace {
 
@@ -44,14 +46,18 @@ std::vector<CPair> PairRecords(CDatabase& dbA, CDatabase& dbB, const std::string
 
 std::string RunPair(const CPairOptions& options, std::string& strSummary)
 {
-    const CSchema schema = ResolveSchema(options.schema);
+    const CSchema schema = ResolveSchema(options.schema, options.strPathA);
+    // The built-in schemas leave fields out of matching on purpose.
+    if (!options.schema.strSchemaPath.empty())
+        for (const std::string& strWarning : CompareWarnings(schema))
+            std::fprintf(stderr, "ktran: warning: %s\n", strWarning.c_str());
     CProgress progress(options.schema.bShowProgress);
     // Declared in this order so that B, which uses A's field map, is
     // released first.
     CDatabase dbA(schema);
-    LoadRecords(dbA, schema, options.strPathA, progress);
+    LoadRecords(dbA, schema, options.strPathA, progress, options.schema.input);
     CDatabase dbB(schema, dbA);
-    LoadRecords(dbB, schema, options.strPathB, progress);
+    LoadRecords(dbB, schema, options.strPathB, progress, options.schema.input);
 
     const std::vector<CPair> pairs = PairRecords(dbA, dbB, options.strPathB, progress);
     long nPaired = 0;
@@ -60,5 +66,5 @@ std::string RunPair(const CPairOptions& options, std::string& strSummary)
     strSummary = "A: " + Counted(dbA.Db().GetRecordCount(), "record") + ", B: " +
                  Counted(dbB.Db().GetRecordCount(), "record") + ", paired: " + std::to_string(nPaired) +
                  ", unpaired: " + std::to_string(static_cast<long>(pairs.size()) - nPaired) + "\n";
-    return FormatPairs(pairs, options.eFormat);
+    return FormatPairs(pairs, options.eFormat, options.bHeader);
 }

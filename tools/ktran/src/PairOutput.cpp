@@ -14,9 +14,9 @@ std::string CsvCell(const std::string& strText)
     return strQuoted + "\"";
 }
 
-std::string FormatTsv(const std::vector<CPair>& pairs)
+std::string FormatTsv(const std::vector<CPair>& pairs, bool bHeader)
 {
-    std::string strOut;
+    std::string strOut = bHeader ? "b\ta\n" : "";
     for (const CPair& pair : pairs)
         strOut += pair.strB + "\t" + (pair.bPaired ? pair.strA : "-") + "\n";
     return strOut;
@@ -24,11 +24,10 @@ std::string FormatTsv(const std::vector<CPair>& pairs)
 
 std::string FormatCsv(const std::vector<CPair>& pairs)
 {
-    // Lines end in LF like the rest of the tool's output; CSV readers take
-    // either ending.
-    std::string strOut = "b,a\n";
+    // RFC 4180 ends every line with CRLF; spreadsheets expect it.
+    std::string strOut = "b,a\r\n";
     for (const CPair& pair : pairs)
-        strOut += CsvCell(pair.strB) + "," + (pair.bPaired ? CsvCell(pair.strA) : "") + "\n";
+        strOut += CsvCell(pair.strB) + "," + (pair.bPaired ? CsvCell(pair.strA) : "") + "\r\n";
     return strOut;
 }
 
@@ -46,12 +45,12 @@ std::string FormatJson(const std::vector<CPair>& pairs)
 
 } // namespace
 
-std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat)
+std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader)
 {
     switch (eFormat) {
     case EPairFormat::eCsv: return FormatCsv(pairs);
     case EPairFormat::eJson: return FormatJson(pairs);
     case EPairFormat::eTsv: break;
     }
-    return FormatTsv(pairs);
+    return FormatTsv(pairs, bHeader);
 }

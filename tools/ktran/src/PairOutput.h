@@ -13,9 +13,11 @@ struct CPair {
 
 enum class EPairFormat { eTsv, eCsv, eJson };
 
-// tsv: "b<TAB>a" per line, "-" for no match, no header.
-// csv: header "b,a", RFC 4180 quoting, an empty cell for no match.
+// tsv: "b<TAB>a" per line, "-" for no match; the header "b<TAB>a" first
+// with bHeader.
+// csv: header "b,a", RFC 4180 quoting and CRLF line ends, an empty cell for
+// no match.
 // json: an array of {"b": id, "a": id or null}.
-std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat);
+std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader = false);
 
 #endif

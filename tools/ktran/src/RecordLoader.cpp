@@ -4,11 +4,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include <cstdio>
+
 #include "CellStore.h"
 #include "CellParsers.h"
+#include "CsvDialect.h"
 #include "CsvReader.h"
+#include "IcalReader.h"
+#include "InputFile.h"
 #include "KtranError.h"
-#include "TextFile.h"
+#include "VcardReader.h"
 
 namespace {
 
@@ -17,20 +22,32 @@ constexpr const char* g_pszStatusColumn = "_status";
 
 // What one column of the file feeds.
 struct CColumn {
-    enum EKind { eId, eStatus, eField } eKind = eField;
+    enum EKind { eId, eStatus, eField, eIgnored } eKind = eField;
     const CFieldDef* pField = nullptr;
 };
 
 class CRecordLoader {
 public:
-    CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress)
-        : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_strTask("loading " + strPath)
+    CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                  const CInputOptions& options)
+        : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
+          m_eFormat(FormatOf(options, strPath)), m_strTask("loading " + strPath)
     {
     }
 
     void Load()
     {
-        ReadCsv(m_strPath, ReadWholeFile(m_strPath), [this](const CCsvRow& row) { OnRow(row); });
+        std::string strData = ReadInput(m_strPath);
+        const CsvRowHandler onRow = [this](const CCsvRow& row) { OnRow(row); };
+        if (m_eFormat == EInputFormat::eVcard) {
+            ReadVcard(m_strPath, strData, onRow);
+        } else if (m_eFormat == EInputFormat::eIcal) {
+            ReadIcal(m_strPath, strData, onRow);
+        } else {
+            DropTrailingBlankLines(strData);
+            const char chDelimiter = m_options.chDelimiter != 0 ? m_options.chDelimiter : DetectDelimiter(strData);
+            ReadCsv(m_strPath, strData, onRow, chDelimiter);
+        }
         if (!m_bHeaderRead)
             throw CKtranError(Where(m_strPath, 1, 1) + "expected a header row of field ids, got none");
     }
@@ -56,6 +73,21 @@ private:
                     Fail(row, i, "duplicate column '" + strName + "' (also column " + std::to_string(k + 1) + ")");
             m_columns.push_back(ColumnFor(row, i));
         }
+        WarnIgnored(row);
+    }
+
+    // Columns the schema does not know are dropped with one warning for the
+    // file; the built-in readers of address books and calendars give every
+    // property they know, so there it is no news.
+    void WarnIgnored(const CCsvRow& row) const
+    {
+        std::string strIgnored;
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            if (m_columns[i].eKind == CColumn::eIgnored)
+                strIgnored += (strIgnored.empty() ? "'" : ", '") + ShownCell(row.cells[i].strText) + "'";
+        if (!strIgnored.empty() && m_eFormat == EInputFormat::eCsv)
+            std::fprintf(stderr, "ktran: warning: %s: ignoring columns not in the schema: %s (--strict refuses them)\n",
+                         m_strPath.c_str(), strIgnored.c_str());
     }
 
     CColumn ColumnFor(const CCsvRow& row, size_t nColumn) const
@@ -67,6 +99,9 @@ private:
         } else if (strName == g_pszStatusColumn) {
             column.eKind = CColumn::eStatus;
         } else if ((column.pField = m_schema.Find(strName)) == nullptr) {
+            column.eKind = CColumn::eIgnored;
+            if (!m_options.bStrict || m_eFormat != EInputFormat::eCsv)
+                return column;
             std::string strKnown;
             for (const CFieldDef& field : m_schema.fields)
                 strKnown += ", " + field.strId;
@@ -103,7 +138,11 @@ private:
                 ThrowRefused(Place(row, i).Where() + "adding a record");
             return pRecord;
         }
-        if (m_db.Db().AddNew(pRecord) != KRC_OK)
+        // Without an id of its own a record is named by its data row's
+        // number, so that output joins back to the input and two runs agree.
+        const std::string strId = std::to_string(m_nRecords + 1);
+        CheckId(row, 0, strId);
+        if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
             ThrowRefused(Place(row, 0).Where() + "adding a record");
         return pRecord;
     }
@@ -147,6 +186,8 @@ private:
     const CSchema& m_schema;
     const std::string& m_strPath;
     CProgress& m_progress;
+    const CInputOptions& m_options;
+    const EInputFormat m_eFormat;
     const std::string m_strTask;
     bool m_bHeaderRead = false;
     std::vector<CColumn> m_columns;
@@ -156,8 +197,9 @@ private:
 
 } // namespace
 
-void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress)
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                 const CInputOptions& options)
 {
-    CRecordLoader(db, schema, strPath, progress).Load();
+    CRecordLoader(db, schema, strPath, progress, options).Load();
     progress.Clear();
 }

@@ -5,14 +5,19 @@
 #include <string>
 
 #include "Database.h"
+#include "InputOptions.h"
 #include "Progress.h"
 #include "Schema.h"
 
-// Adds one record per data row of the CSV file, in file order. The header
+// Adds one record per data row of the file (CSV, vCard or iCalendar, as
+// options and the extension say; "-" is stdin), in file order. The header
 // names the columns: field ids of the schema, and optionally "_id" (the
-// record id; generated when the column is absent or the cell empty) and
-// "_status" (1 to 4). Throws CKtranError, naming file, line and column, for
-// anything the file gets wrong.
-void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress);
+// record id; the data row's number, 1, 2, ..., when the column is absent or
+// the cell empty) and "_status" (1 to 4). Columns the schema does not know
+// are ignored with a warning, or refused with options.bStrict. Throws
+// CKtranError, naming file, line and column, for anything the file gets
+// wrong.
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                 const CInputOptions& options = CInputOptions());
 
 #endif

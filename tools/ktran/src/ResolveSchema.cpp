@@ -1,11 +1,35 @@
-#include "Commands.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
-CSchema ResolveSchema(const CSchemaOptions& options)
+#include "BuiltinSchemas.h"
+#include "Commands.h"
+#include "KtranError.h"
+
+CSchema ResolveSchema(const CSchemaOptions& options, const std::string& strDataPath)
 {
-    CSchema schema = LoadSchema(options.strSchemaPath);
+    CSchema schema;
+    const EInputFormat eFormat = FormatOf(options.input, strDataPath);
+    if (!options.strSchemaPath.empty())
+        schema = LoadSchema(options.strSchemaPath);
+    else if (eFormat == EInputFormat::eVcard)
+        schema = VcardSchema();
+    else if (eFormat == EInputFormat::eIcal)
+        schema = IcalSchema();
+    else
+        throw CKtranError("'" + strDataPath + "' is read as CSV, which needs --schema (ktran schema init " +
+                          strDataPath + " drafts one)");
     if (options.dwApplicationType)
         schema.dwApplicationType = *options.dwApplicationType;
     if (options.bExclusion)
         schema.bExclusion = *options.bExclusion;
     return schema;
+}
+
+void RedirectOutput(const std::string& strPath)
+{
+    if (strPath.empty() || strPath == "-")
+        return;
+    if (std::freopen(strPath.c_str(), "wb", stdout) == nullptr)
+        throw CKtranError("cannot create '" + strPath + "': " + std::strerror(errno));
 }

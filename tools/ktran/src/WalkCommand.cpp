@@ -7,10 +7,10 @@
 
 std::string RunWalk(const CWalkOptions& options)
 {
-    const CSchema schema = ResolveSchema(options.schema);
+    const CSchema schema = ResolveSchema(options.schema, options.strPath);
     CProgress progress(options.schema.bShowProgress);
     CDatabase db(schema);
-    LoadRecords(db, schema, options.strPath, progress);
+    LoadRecords(db, schema, options.strPath, progress, options.schema.input);
 
     CheckResult(db.Db().BeginRecStatusSortLoop(options.bSort ? 1 : 0), "starting the status walk");
     std::string strOut;

@@ -1,7 +1,9 @@
-// ktran: pairs, walks and dumps record files through the record database.
+// ktran: pairs, walks and dumps record files through the record database,
+// and drafts schemas for them.
 //
 // Exit status: 0 success; 1 the command line is wrong (the usage follows on
 // stderr); 2 the run failed (one line on stderr, nothing on stdout).
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,13 +12,17 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "BuiltinSchemas.h"
 #include "Commands.h"
+#include "InputFile.h"
 #include "KtranError.h"
+#include "SchemaInit.h"
 #include "afxexcept.h"
 
 #ifndef KTRAN_VERSION
@@ -28,24 +34,76 @@ namespace {
 constexpr int g_nExitUsage = 1;
 constexpr int g_nExitFailed = 2;
 
+constexpr const char* g_pszFooter =
+    "Examples:\n"
+    "  ktran pair --schema contacts.json a.csv b.csv     pair each record of b.csv with its twin in a.csv\n"
+    "  ktran pair old.vcf new.vcf                        address books, with the built-in schema\n"
+    "  ktran walk --sort calendar.ics                    events by status, then by start\n"
+    "  ktran dump --schema s.json --records 5 data.csv   the database's dump of five records\n"
+    "  ktran schema init data.csv > s.json               draft a schema from a CSV file\n"
+    "\n"
+    "Data files: CSV (any other extension), vCard (.vcf) or iCalendar (.ics); '-' reads stdin.\n"
+    "What matches what: docs/matching.md (installed under share/doc/ktrandb); man ktran.\n"
+    "\n"
+    "Exit status: 0 success; 1 the command line is wrong (the usage follows);\n"
+    "2 the run failed (one line on stderr, nothing on stdout).";
+
+constexpr const char* g_apszSubcommands[] = {"pair", "walk", "dump", "schema"};
+
 // The options every subcommand shares, as the parser fills them.
 struct CSchemaArgs {
     std::string strSchemaPath;
     std::uint32_t dwApplicationType = 0;
     CLI::Option* pApplicationType = nullptr;
     std::string strExclusion;   // "on", "off", or empty when not given
+    std::string strInputFormat;
+    std::string strDelimiter;
+    bool bStrict = false;
 };
+
+// "," ";" "tab" or any one character; empty for detection.
+char DelimiterOf(const std::string& strDelimiter)
+{
+    if (strDelimiter == "tab" || strDelimiter == "\\t")
+        return '\t';
+    return strDelimiter.empty() ? 0 : strDelimiter[0];
+}
+
+void AddInputOptions(CLI::App& command, CSchemaArgs& args)
+{
+    command.add_option("--input-format", args.strInputFormat, "Data format, instead of the file extension's")
+        ->check(CLI::IsMember({"csv", "vcard", "ical"}));
+    command.add_option("--delimiter", args.strDelimiter, "CSV delimiter: ',', ';' or tab (default: from the header)")
+        ->check([](const std::string& strValue) {
+            return strValue == "tab" || strValue == "\\t" || strValue.size() == 1
+                       ? std::string()
+                       : std::string("expected one character or tab");
+        });
+}
 
 void AddSchemaOptions(CLI::App& command, CSchemaArgs& args)
 {
-    command.add_option("--schema", args.strSchemaPath, "Schema file (JSON) describing the fields")
-        ->required()
+    command.add_option("--schema", args.strSchemaPath, "Schema file (JSON); vCard and iCalendar files have a built-in one")
         ->type_name("FILE");
     args.pApplicationType =
         command.add_option("--app-type", args.dwApplicationType, "Application type, instead of the schema's")
             ->type_name("N");
     command.add_option("--exclusion", args.strExclusion, "Exclusion switch, instead of the schema's")
         ->check(CLI::IsMember({"on", "off"}));
+    AddInputOptions(command, args);
+    command.add_flag("--strict", args.bStrict, "Refuse CSV columns the schema does not know (default: ignore them)");
+}
+
+CInputOptions ToInputOptions(const CSchemaArgs& args)
+{
+    CInputOptions input;
+    const std::map<std::string, EInputFormat> formats = {
+        {"csv", EInputFormat::eCsv}, {"vcard", EInputFormat::eVcard}, {"ical", EInputFormat::eIcal}};
+    if (!args.strInputFormat.empty())
+        input.eFormat = formats.at(args.strInputFormat);
+    input.chDelimiter = DelimiterOf(args.strDelimiter);
+    input.bStrict = args.bStrict;
+    return input;
 }
 
 CSchemaOptions ToSchemaOptions(const CSchemaArgs& args)
@@ -56,6 +114,7 @@ CSchemaOptions ToSchemaOptions(const CSchemaArgs& args)
         options.dwApplicationType = args.dwApplicationType;
     if (!args.strExclusion.empty())
         options.bExclusion = args.strExclusion == "on";
+    options.input = ToInputOptions(args);
     options.bShowProgress = isatty(STDERR_FILENO) != 0;
     return options;
 }
@@ -64,9 +123,18 @@ struct CCommandLine {
     CPairOptions pair;
     CWalkOptions walk;
     CDumpOptions dump;
-    CSchemaArgs pairSchema, walkSchema, dumpSchema;
+    CSchemaArgs pairSchema, walkSchema, dumpSchema, initArgs;
     std::string strFormat = "tsv";
+    std::string strOutput;
+    std::string strInitPath;
+    long nInitRows = 100;
+    std::string strShowFormat;
 };
+
+void AddOutputOption(CLI::App& command, CCommandLine& line)
+{
+    command.add_option("-o,--output", line.strOutput, "Write the output to FILE instead of stdout")->type_name("FILE");
+}
 
 void DefinePair(CLI::App& app, CCommandLine& line)
 {
@@ -74,8 +142,13 @@ void DefinePair(CLI::App& app, CCommandLine& line)
     AddSchemaOptions(*pPair, line.pairSchema);
     pPair->add_option("--format", line.strFormat, "Output format: tsv (default), csv or json")
         ->check(CLI::IsMember({"tsv", "csv", "json"}));
-    pPair->add_option("A", line.pair.strPathA, "Data file (CSV) searched for matches")->required()->type_name("FILE");
-    pPair->add_option("B", line.pair.strPathB, "Data file (CSV) whose records are paired")->required()->type_name("FILE");
+    pPair->add_flag("--header", line.pair.bHeader, "Start the tsv output with the header line b<TAB>a");
+    AddOutputOption(*pPair, line);
+    pPair->add_option("A", line.pair.strPathA, "Data file searched for matches ('-': stdin)")->required()->type_name("FILE");
+    pPair->add_option("B", line.pair.strPathB, "Data file whose records are paired ('-': stdin)")->required()->type_name("FILE");
+    pPair->footer("Example:\n  ktran pair --schema examples/contacts/schema.json examples/contacts/a.csv "
+                  "examples/contacts/b.csv\nOne line per record of B: its id, a tab, and the id of its twin in A "
+                  "('-' for none).\nWhat matches what: docs/matching.md.");
 }
 
 void DefineWalk(CLI::App& app, CCommandLine& line)
@@ -83,7 +156,10 @@ void DefineWalk(CLI::App& app, CCommandLine& line)
     CLI::App* pWalk = app.add_subcommand("walk", "List record ids grouped by status (4, 3, 2, 1)");
     AddSchemaOptions(*pWalk, line.walkSchema);
     pWalk->add_flag("--sort", line.walk.bSort, "Sort each group by date (application types 2 and 3)");
-    pWalk->add_option("FILE", line.walk.strPath, "Data file (CSV)")->required()->type_name("FILE");
+    AddOutputOption(*pWalk, line);
+    pWalk->add_option("FILE", line.walk.strPath, "Data file ('-': stdin)")->required()->type_name("FILE");
+    pWalk->footer("Example:\n  ktran walk --sort --schema examples/calendar/schema.json examples/calendar/events.csv\n"
+                  "Statuses and sort codes: docs/matching.md.");
 }
 
 void DefineDump(CLI::App& app, CCommandLine& line)
@@ -92,7 +168,26 @@ void DefineDump(CLI::App& app, CCommandLine& line)
     AddSchemaOptions(*pDump, line.dumpSchema);
     pDump->add_option("--records", line.dump.nRecords, "Records to print, -1 for all")->type_name("N");
     pDump->add_option("--fields", line.dump.nFields, "Fields to print per record, -1 for all")->type_name("N");
-    pDump->add_option("FILE", line.dump.strPath, "Data file (CSV)")->required()->type_name("FILE");
+    AddOutputOption(*pDump, line);
+    pDump->add_option("FILE", line.dump.strPath, "Data file ('-': stdin)")->required()->type_name("FILE");
+    pDump->footer("Example:\n  ktran dump --records 2 contacts.vcf");
+}
+
+void DefineSchema(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* pSchema = app.add_subcommand("schema", "Draft a schema, or show a built-in one");
+    pSchema->require_subcommand(1);
+    CLI::App* pInit = pSchema->add_subcommand("init", "Draft a schema from a CSV file's header and first rows");
+    AddInputOptions(*pInit, line.initArgs);
+    pInit->add_option("--rows", line.nInitRows, "Data rows to guess the types from (default 100)")->type_name("N");
+    AddOutputOption(*pInit, line);
+    pInit->add_option("FILE", line.strInitPath, "CSV file ('-': stdin)")->required()->type_name("FILE");
+    pInit->footer("Example:\n  ktran schema init data.csv > schema.json\nTypes are guessed, codes numbered from "
+                  "100; edit the draft (docs/matching.md says what the codes do).");
+    CLI::App* pShow = pSchema->add_subcommand("show", "Print the built-in schema of vCard or iCalendar files");
+    pShow->add_option("FORMAT", line.strShowFormat, "vcard or ical")->required()->check(CLI::IsMember({"vcard", "ical"}));
+    pShow->footer("Example:\n  ktran schema show vcard > cards.json   (edit it, then: ktran pair --schema cards.json ...)");
+    pSchema->footer("Examples:\n  ktran schema init data.csv\n  ktran schema show ical");
 }
 
 void Write(FILE* pStream, const std::string& strText)
@@ -100,24 +195,51 @@ void Write(FILE* pStream, const std::string& strText)
     std::fwrite(strText.data(), 1, strText.size(), pStream);
 }
 
+// The output of a run that succeeded, to stdout or to --output.
+void WriteOutput(const std::string& strOutput, const std::string& strText)
+{
+    RedirectOutput(strOutput);
+    Write(stdout, strText);
+}
+
+void RunSchema(const CLI::App& schema, CCommandLine& line)
+{
+    if (schema.got_subcommand("show")) {
+        WriteOutput(line.strOutput, BuiltinSchemaJson(line.strShowFormat == "ical" ? EInputFormat::eIcal
+                                                                                : EInputFormat::eVcard));
+        return;
+    }
+    std::string strNotes;
+    const std::string strDraft = DraftSchema(line.strInitPath, ToInputOptions(line.initArgs), line.nInitRows, strNotes);
+    WriteOutput(line.strOutput, strDraft);
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = strNotes.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
+        std::fprintf(stderr, "ktran: note: %s\n", strNotes.substr(nStart, nEnd - nStart).c_str());
+}
+
 // Runs the chosen subcommand; output is written only after it succeeded.
 void RunCommand(const CLI::App& app, CCommandLine& line)
 {
     if (app.got_subcommand("pair")) {
         line.pair.schema = ToSchemaOptions(line.pairSchema);
+        if (IsStdin(line.pair.strPathA) && IsStdin(line.pair.strPathB))
+            throw CKtranError("A and B cannot both be read from stdin");
         const std::map<std::string, EPairFormat> formats = {
             {"tsv", EPairFormat::eTsv}, {"csv", EPairFormat::eCsv}, {"json", EPairFormat::eJson}};
         line.pair.eFormat = formats.at(line.strFormat);
         std::string strSummary;
         const std::string strOut = RunPair(line.pair, strSummary);
-        Write(stdout, strOut);
-        Write(stderr, strSummary);
+        WriteOutput(line.strOutput, strOut);
+        Write(stderr, "ktran: " + strSummary);
     } else if (app.got_subcommand("walk")) {
         line.walk.schema = ToSchemaOptions(line.walkSchema);
-        Write(stdout, RunWalk(line.walk));
-    } else {
+        WriteOutput(line.strOutput, RunWalk(line.walk));
+    } else if (app.got_subcommand("dump")) {
         line.dump.schema = ToSchemaOptions(line.dumpSchema);
+        line.dump.strOutput = line.strOutput;
         RunDump(line.dump);
+    } else {
+        RunSchema(*app.get_subcommand("schema"), line);
     }
 }
 
@@ -131,15 +253,58 @@ int RunGuarded(const CLI::App& app, CCommandLine& line)
             throw CKtranError(std::string("cannot write the output: ") + std::strerror(errno));
         return 0;
     } catch (const CKtranError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "ktran: %s\n", e.what());
     } catch (CException* pException) {
         // The class library raises its exceptions as pointers.
         pException->Delete();
-        std::fprintf(stderr, "out of memory\n");
+        std::fprintf(stderr, "ktran: out of memory\n");
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "out of memory\n");
+        std::fprintf(stderr, "ktran: out of memory\n");
     }
     return g_nExitFailed;
+}
+
+size_t EditDistance(const std::string& strA, const std::string& strB)
+{
+    std::vector<size_t> row(strB.size() + 1);
+    for (size_t j = 0; j <= strB.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= strA.size(); ++i) {
+        size_t nDiagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= strB.size(); ++j) {
+            const size_t nAbove = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, nDiagonal + (strA[i - 1] == strB[j - 1] ? 0 : 1)});
+            nDiagonal = nAbove;
+        }
+    }
+    return row[strB.size()];
+}
+
+// A first word that is no subcommand is most likely a typo; saying so
+// helps more than the parser's "a subcommand is required".
+bool RefuseUnknownSubcommand(int argc, char** argv, const CLI::App& app)
+{
+    if (argc < 2 || argv[1][0] == '-')
+        return false;
+    const std::string strWord = argv[1];
+    std::string strBest;
+    size_t nBest = 3;   // suggest only what is at most two edits away
+    for (const char* pszName : g_apszSubcommands) {
+        if (strWord == pszName)
+            return false;
+        const size_t nDistance = EditDistance(strWord, pszName);
+        if (nDistance < nBest) {
+            nBest = nDistance;
+            strBest = pszName;
+        }
+    }
+    std::cerr << "ktran: unknown subcommand '" << strWord << "'"
+              << (strBest.empty() ? std::string(" (expected pair, walk, dump or schema)")
+                                  : "; did you mean '" + strBest + "'?")
+              << "\n\n"
+              << app.help();
+    return true;
 }
 
 } // namespace
@@ -153,6 +318,10 @@ int main(int argc, char** argv)
     DefinePair(app, line);
     DefineWalk(app, line);
     DefineDump(app, line);
+    DefineSchema(app, line);
+    app.footer(g_pszFooter);
+    if (RefuseUnknownSubcommand(argc, argv, app))
+        return g_nExitUsage;
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,55 @@
+#include "InputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "InputOptions.h"
+#include "KtranError.h"
+#include "TextFile.h"
+
+bool IsStdin(const std::string& strPath) { return strPath == "-"; }
+
+std::string ReadInput(const std::string& strPath)
+{
+    if (!IsStdin(strPath))
+        return ReadWholeFile(strPath);
+    std::string strData;
+    char achBuffer[65536];
+    size_t nRead = 0;
+    while ((nRead = std::fread(achBuffer, 1, sizeof achBuffer, stdin)) > 0)
+        strData.append(achBuffer, nRead);
+    if (std::ferror(stdin))
+        throw CKtranError(std::string("cannot read standard input: ") + std::strerror(errno != 0 ? errno : EIO));
+    return strData;
+}
+
+namespace {
+
+bool EndsWith(const std::string& strText, const char* pszEnd)
+{
+    const size_t nLength = std::strlen(pszEnd);
+    if (strText.size() < nLength)
+        return false;
+    for (size_t i = 0; i < nLength; ++i) {
+        char ch = strText[strText.size() - nLength + i];
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch != pszEnd[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+EInputFormat FormatOf(const CInputOptions& options, const std::string& strPath)
+{
+    if (options.eFormat != EInputFormat::eAuto)
+        return options.eFormat;
+    if (EndsWith(strPath, ".vcf") || EndsWith(strPath, ".vcard"))
+        return EInputFormat::eVcard;
+    if (EndsWith(strPath, ".ics") || EndsWith(strPath, ".ical"))
+        return EInputFormat::eIcal;
+    return EInputFormat::eCsv;
+}

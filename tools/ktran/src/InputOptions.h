@@ -1,0 +1,20 @@
+// How a data file is read: its format, and for CSV its delimiter and how
+// columns the schema does not know are treated.
+#ifndef KTRAN_TOOL_INPUTOPTIONS_H
+#define KTRAN_TOOL_INPUTOPTIONS_H
+
+#include <string>
+
+enum class EInputFormat { eAuto, eCsv, eVcard, eIcal };
+
+struct CInputOptions {
+    EInputFormat eFormat = EInputFormat::eAuto;   // eAuto: by the file's extension
+    char chDelimiter = 0;                         // 0: detected from the header line
+    bool bStrict = false;                         // refuse columns the schema does not know
+};
+
+// The format of one file: the chosen one, or the extension's (.vcf vcard,
+// .ics ical, anything else csv; stdin is csv).
+EInputFormat FormatOf(const CInputOptions& options, const std::string& strPath);
+
+#endif
