@@ -40,8 +40,8 @@ const CBadInput g_aBadData[] = {
      "b.csv:2:2: expected a date yyyy-mm-dd for field 'born', got '0099-12-31'"},
     {"time past the day", nullptr, "_id,wake\nr1,24:00:00\n",
      "b.csv:2:2: expected a time hh:mm:ss for field 'wake', got '24:00:00'"},
-    {"datetime without seconds", nullptr, "_id,seen\nr1,2026-12-22 13:05\n",
-     "b.csv:2:2: expected a date and time yyyy-mm-dd hh:mm:ss for field 'seen', got '2026-12-22 13:05'"},
+    {"datetime with an offset past a day", nullptr, "_id,seen\nr1,2026-12-22 13:05+24:00\n",
+     "b.csv:2:2: expected a date and time yyyy-mm-dd hh:mm:ss for field 'seen', got '2026-12-22 13:05+24:00'"},
     {"timespan hours past the day", nullptr, "_id,stay\nr1,1:24:00:00\n",
      "b.csv:2:2: expected a time span d:hh:mm:ss for field 'stay', got '1:24:00:00'"},
     {"base64", nullptr, "_id,photo\nr1,Zm9v!\n", "b.csv:2:2: expected base64 data for field 'photo', got 'Zm9v!'"},
@@ -113,8 +113,9 @@ void ExpectRefused(const CBadInput& test)
     CScratchDir dir;
     dir.Write("S.json", test.pszSchema ? test.pszSchema : ReadFile(FixturesDir() + "/types/schema.json"));
     dir.Write("b.csv", test.pszData);
-    const CRunResult result = RunKtran({"walk", "--schema", "S.json", "b.csv"}, dir.Path());
-    EXPECT_EQ(result.strErr, std::string(test.pszError) + "\n");
+    // --strict: columns the schema does not know are refused, not ignored.
+    const CRunResult result = RunKtran({"walk", "--strict", "--schema", "S.json", "b.csv"}, dir.Path());
+    EXPECT_EQ(result.strErr, std::string("ktran: ") + test.pszError + "\n");
     EXPECT_EQ(result.strOut, "");
     EXPECT_EQ(result.nStatus, 2);
 }
@@ -149,7 +150,7 @@ TEST(BadInput, UnreadableFilesAreNamed)
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszError);
         const CRunResult result = RunKtran(test.args);
-        EXPECT_EQ(result.strErr, std::string(test.pszError) + "\n");
+        EXPECT_EQ(result.strErr, std::string("ktran: ") + test.pszError + "\n");
         EXPECT_EQ(result.strOut, "");
         EXPECT_EQ(result.nStatus, 2);
     }
@@ -164,7 +165,7 @@ TEST(BadInput, PairPrintsNothingWhenBFailsLate)
     dir.Write("a.csv", "_id,title\na1,x\n");
     dir.Write("b.csv", "_id,title\nb1,x\nb2,y\nb2,z\n");
     const CRunResult result = RunKtran({"pair", "--schema", "S.json", "a.csv", "b.csv"}, dir.Path());
-    EXPECT_EQ(result.strErr, "b.csv:4:1: duplicate record id 'b2' (also on line 3)\n");
+    EXPECT_EQ(result.strErr, "ktran: b.csv:4:1: duplicate record id 'b2' (also on line 3)\n");
     EXPECT_EQ(result.strOut, "");
     EXPECT_EQ(result.nStatus, 2);
 }

@@ -25,26 +25,31 @@ const std::vector<CPairCase> g_aExampleCases = {
     {"contacts",
      {"pair", "--schema", Example("contacts/schema.json"), Example("contacts/a.csv"), Example("contacts/b.csv")},
      "b1\ta2\nb2\ta1\nb3\ta4\nb4\t-\n",
-     "A: 4 records, B: 4 records, paired: 3, unpaired: 1\n"},
+     "ktran: warning: field 'modified': code 7 is never compared while exclusion is on\n"
+     "ktran: A: 4 records, B: 4 records, paired: 3, unpaired: 1\n"},
     // Without exclusion every field is compared: phones leniently, the
     // modification times exactly, so only b2 still pairs.
     {"contacts without exclusion",
      {"pair", "--exclusion", "off", "--schema", Example("contacts/schema.json"), Example("contacts/a.csv"),
       Example("contacts/b.csv")},
      "b1\t-\nb2\ta1\nb3\t-\nb4\t-\n",
-     "A: 4 records, B: 4 records, paired: 1, unpaired: 3\n"},
+     "ktran: A: 4 records, B: 4 records, paired: 1, unpaired: 3\n"},
     // Application type 20 compares the subject (code 711) alone; an empty
     // subject pairs with nothing.
     {"meetings",
      {"pair", "--schema", Example("meetings/schema.json"), Example("meetings/a.csv"), Example("meetings/b.csv")},
      "n1\tm2\nn2\t-\nn3\tm4\nn4\t-\n",
-     "A: 4 records, B: 4 records, paired: 2, unpaired: 2\n"},
+     "ktran: warning: field 'location': code 712 is never compared for application type 20 (only code 711 is)\n"
+     "ktran: warning: field 'start': code 5 is never compared for application type 20 (only code 711 is)\n"
+     "ktran: warning: field 'attendees': code 713 is never compared for application type 20 (only code 711 is)\n"
+     "ktran: A: 4 records, B: 4 records, paired: 2, unpaired: 2\n"},
     // Under another application type the locations and attendees count too.
     {"meetings as another application type",
      {"pair", "--app-type", "1", "--schema", Example("meetings/schema.json"), Example("meetings/a.csv"),
       Example("meetings/b.csv")},
      "n1\t-\nn2\t-\nn3\t-\nn4\t-\n",
-     "A: 4 records, B: 4 records, paired: 0, unpaired: 4\n"},
+     "ktran: warning: field 'start': code 5 is never compared while exclusion is on\n"
+     "ktran: A: 4 records, B: 4 records, paired: 0, unpaired: 4\n"},
 };
 
 TEST(Pair, ExamplesPairAsTheirSchemasSay)
@@ -63,7 +68,7 @@ TEST(Pair, ExamplesPairAsTheirSchemasSay)
 // pairs with nothing).
 const std::vector<CPairCase> g_aFormatCases = {
     {"tsv", {}, "b1\ta,1\nb \"x\"\t-\nb,3\ta\"2\nb4\ta3\nb5\t-\n", ""},
-    {"csv", {}, "b,a\nb1,\"a,1\"\n\"b \"\"x\"\"\",\n\"b,3\",\"a\"\"2\"\nb4,a3\nb5,\n", ""},
+    {"csv", {}, "b,a\r\nb1,\"a,1\"\r\n\"b \"\"x\"\"\",\r\n\"b,3\",\"a\"\"2\"\r\nb4,a3\r\nb5,\r\n", ""},
     {"json", {},
      "[\n"
      "  {\n    \"b\": \"b1\",\n    \"a\": \"a,1\"\n  },\n"
@@ -82,7 +87,7 @@ TEST(Pair, EachFormatQuotesIdsAndMarksTheUnpaired)
         const CRunResult result = RunKtran(
             {"pair", "--format", test.pszName, "--schema", "quoting/schema.json", "quoting/a.csv", "quoting/b.csv"});
         EXPECT_EQ(result.strOut, test.strOut);
-        EXPECT_EQ(result.strErr, "A: 3 records, B: 5 records, paired: 3, unpaired: 2\n");
+        EXPECT_EQ(result.strErr, "ktran: A: 3 records, B: 5 records, paired: 3, unpaired: 2\n");
         EXPECT_EQ(result.nStatus, 0);
     }
 }
@@ -93,8 +98,9 @@ TEST(Pair, TsvIsTheDefaultFormat)
     EXPECT_EQ(result.strOut, g_aFormatCases[0].strOut);
 }
 
-// Records without an _id column get generated ids, which still pair.
-TEST(Pair, GeneratedIdsPair)
+// Records without an _id column are named by their data row's number, so
+// that the output joins back to the input.
+TEST(Pair, RowNumbersNameRecordsWithoutIds)
 {
     CScratchDir dir;
     dir.Write("S.json", ReadFile(FixturesDir() + "/quoting/schema.json"));
@@ -102,10 +108,8 @@ TEST(Pair, GeneratedIdsPair)
     dir.Write("b.csv", "_id,title\nb1,beta\n");
     const CRunResult result = RunKtran({"pair", "--schema", "S.json", "a.csv", "b.csv"}, dir.Path());
     ASSERT_EQ(result.nStatus, 0) << result.strErr;
-    // A generated id is a UUID: 36 characters.
-    ASSERT_EQ(result.strOut.size(), std::string("b1\t\n").size() + 36) << result.strOut;
-    EXPECT_EQ(result.strOut.compare(0, 3, "b1\t"), 0);
-    EXPECT_EQ(result.strErr, "A: 2 records, B: 1 record, paired: 1, unpaired: 0\n");
+    EXPECT_EQ(result.strOut, "b1\t2\n");
+    EXPECT_EQ(result.strErr, "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0\n");
 }
 
 } // namespace

@@ -17,8 +17,7 @@ CSchema ResolveSchema(const CSchemaOptions& options, const std::string& strDataP
     else if (eFormat == EInputFormat::eIcal)
         schema = IcalSchema();
     else
-        throw CKtranError("'" + strDataPath + "' is read as CSV, which needs --schema (ktran schema init " +
-                          strDataPath + " drafts one)");
+        throw CKtranError("--schema is required for CSV data (ktran schema init " + strDataPath + " drafts one)");
     if (options.dwApplicationType)
         schema.dwApplicationType = *options.dwApplicationType;
     if (options.bExclusion)

@@ -264,6 +264,30 @@ int RunGuarded(const CLI::App& app, CCommandLine& line)
     return g_nExitFailed;
 }
 
+// CSV files carry no schema of their own; without one the run could only
+// fail, so this is a command-line mistake like a missing argument.
+bool RefuseMissingSchema(const CLI::App& app, const CCommandLine& line)
+{
+    struct CCheck {
+        const char* pszCommand;
+        const CSchemaArgs& args;
+        const std::string& strPath;
+    };
+    const CCheck checks[] = {{"pair", line.pairSchema, line.pair.strPathA},
+                             {"walk", line.walkSchema, line.walk.strPath},
+                             {"dump", line.dumpSchema, line.dump.strPath}};
+    for (const CCheck& check : checks) {
+        if (!app.got_subcommand(check.pszCommand) || !check.args.strSchemaPath.empty() ||
+            FormatOf(ToInputOptions(check.args), check.strPath) != EInputFormat::eCsv)
+            continue;
+        std::cerr << "ktran: --schema is required for CSV data (ktran schema init " << check.strPath
+                  << " drafts one)\n\n"
+                  << app.help();
+        return true;
+    }
+    return false;
+}
+
 size_t EditDistance(const std::string& strA, const std::string& strB)
 {
     std::vector<size_t> row(strB.size() + 1);
@@ -332,5 +356,7 @@ int main(int argc, char** argv)
         std::cerr << "ktran: " << e.what() << "\n\n" << app.help();
         return g_nExitUsage;
     }
+    if (RefuseMissingSchema(app, line))
+        return g_nExitUsage;
     return RunGuarded(app, line);
 }
