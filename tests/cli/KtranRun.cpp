@@ -66,7 +66,7 @@ int WaitFor(pid_t pid)
 }
 
 CRunResult Spawn(const std::string& strProgram, const std::vector<std::string>& args, const std::string& strWorkDir,
-                 bool bStderrTerminal)
+                 bool bStderrTerminal, const std::string& strStdinPath = "/dev/null")
 {
     CScratchDir capture;
     const std::string strOutPath = capture.Path() + "/stdout";
@@ -83,7 +83,7 @@ CRunResult Spawn(const std::string& strProgram, const std::vector<std::string>& 
     // there must fit the terminal's buffer: progress lines and a summary do.
     std::unique_ptr<CPty> pPty(bStderrTerminal ? new CPty : nullptr);
     posix_spawn_file_actions_addchdir_np(&spawn.actions, strWorkDir.c_str());
-    posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&spawn.actions, 0, strStdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&spawn.actions, 1, strOutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (pPty)
         posix_spawn_file_actions_adddup2(&spawn.actions, pPty->nSlave, 2);
@@ -127,6 +127,12 @@ std::string CScratchDir::Write(const std::string& strName, const std::string& st
 CRunResult RunKtran(const std::vector<std::string>& args, const std::string& strWorkDir, bool bStderrTerminal)
 {
     return Spawn(KTRAN_EXE, args, strWorkDir.empty() ? FixturesDir() : strWorkDir, bStderrTerminal);
+}
+
+CRunResult RunKtranWithStdin(const std::vector<std::string>& args, const std::string& strStdinPath,
+                             const std::string& strWorkDir)
+{
+    return Spawn(KTRAN_EXE, args, strWorkDir, false, strStdinPath);
 }
 
 CRunResult RunProgram(const std::string& strProgram, const std::vector<std::string>& args,

@@ -34,6 +34,10 @@ private:
 CRunResult RunKtran(const std::vector<std::string>& args, const std::string& strWorkDir = "",
                     bool bStderrTerminal = false);
 
+// Runs ktran in strWorkDir with stdin read from a file (give its full path).
+CRunResult RunKtranWithStdin(const std::vector<std::string>& args, const std::string& strStdinPath,
+                             const std::string& strWorkDir);
+
 // Runs any program the same way (stderr a file).
 CRunResult RunProgram(const std::string& strProgram, const std::vector<std::string>& args,
                       const std::string& strWorkDir);

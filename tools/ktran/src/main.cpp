@@ -186,6 +186,7 @@ void DefineSchema(CLI::App& app, CCommandLine& line)
                   "100; edit the draft (docs/matching.md says what the codes do).");
     CLI::App* pShow = pSchema->add_subcommand("show", "Print the built-in schema of vCard or iCalendar files");
     pShow->add_option("FORMAT", line.strShowFormat, "vcard or ical")->required()->check(CLI::IsMember({"vcard", "ical"}));
+    AddOutputOption(*pShow, line);
     pShow->footer("Example:\n  ktran schema show vcard > cards.json   (edit it, then: ktran pair --schema cards.json ...)");
     pSchema->footer("Examples:\n  ktran schema init data.csv\n  ktran schema show ical");
 }

@@ -1,0 +1,120 @@
+// Address books and calendars as programs export them: vCard 2.1, 3.0 and
+// 4.0 and iCalendar with time zones, read with their built-in schemas.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KtranRun.h"
+
+namespace {
+
+std::string Export(const std::string& strFile) { return "exports/" + strFile; }
+
+// Every card property and event property the built-in schemas take, as the
+// database stores them: quoted-printable, CHARSET, folding, escapes, zones.
+TEST(Exports, EachFileLoadsAsItsDumpShows)
+{
+    for (const char* pszFile : {"phone-v21.vcf", "mail-v30.vcf", "book-v40.vcf", "team-berlin.ics", "web-utc.ics"}) {
+        SCOPED_TRACE(pszFile);
+        const std::string strFile = pszFile;
+        const CRunResult result = RunKtran({"dump", Export(strFile)});
+        EXPECT_EQ(result.strOut, ReadFile(FixturesDir() + "/" + Export(strFile.substr(0, strFile.find('.')) + ".dump")));
+        EXPECT_EQ(result.strErr, "");
+        EXPECT_EQ(result.nStatus, 0);
+    }
+}
+
+struct CExportCase {
+    const char* pszName;
+    std::vector<std::string> args;
+    std::string strOut;
+    std::string strErr;
+};
+
+const std::vector<CExportCase> g_aExportCases = {
+    // Names and e-mail addresses decide, leniently; a card without EMAIL has
+    // the empty text there and still pairs with another such card. The ids
+    // of 2.1 cards without UID are their numbers in the file.
+    {"vCard 2.1 against 3.0",
+     {"pair", Export("mail-v30.vcf"), Export("phone-v21.vcf")},
+     "1\tc2\n2\tc4\n3\tc3\n",
+     "ktran: A: 4 records, B: 3 records, paired: 3, unpaired: 0\n"},
+    {"vCard 4.0 against 3.0",
+     {"pair", Export("mail-v30.vcf"), Export("book-v40.vcf")},
+     "urn:uuid:0e7f1a52-1111-4222-8333-444455556666\t-\nurn:uuid:ana\t6c1a7b1e-0000-4000-8000-000000000001\n3\tc4\n",
+     "ktran: A: 4 records, B: 3 records, paired: 2, unpaired: 1\n"},
+    // Events pair on subject and start in UTC: 09:00 in Berlin is 08:00Z,
+    // 02:30 in New York is 07:30Z. A floating time is taken as written, so
+    // 09:00 floating is not 09:00 in Berlin. An occurrence moved by
+    // RECURRENCE-ID is an event of its own.
+    {"iCalendar across zones",
+     {"pair", Export("team-berlin.ics"), Export("web-utc.ics")},
+     "x-stand-up\tev-4@example\nx-budget\tev-1@example\nx-holiday\tev-3@example\nx-summer\t-\nx-weekly\t-\n"
+     "x-weekly/2026-12-28 15:00:00\t-\n",
+     "ktran: A: 4 records, B: 6 records, paired: 3, unpaired: 3\n"},
+    // Application type 2 with start date (code 8) and time (code 9).
+    {"iCalendar by start",
+     {"walk", "--sort", Export("web-utc.ics")},
+     "x-summer\nx-weekly\nx-stand-up\nx-budget\nx-holiday\nx-weekly/2026-12-28 15:00:00\n",
+     ""},
+    // The built-in schema can be replaced, here by one that compares names
+    // and phone numbers: Lan has a number in one book only. Properties the
+    // schema leaves out are dropped without a word.
+    {"replaced schema",
+     {"pair", "--schema", Export("phones.json"), Export("mail-v30.vcf"), Export("phone-v21.vcf")},
+     "1\tc2\n2\t-\n3\tc3\n",
+     "ktran: A: 4 records, B: 3 records, paired: 2, unpaired: 1\n"},
+    // --input-format wins over the extension.
+    {"format chosen",
+     {"walk", "--input-format", "vcard", Export("cards.txt")},
+     "a\nb\n",
+     ""},
+};
+
+TEST(Exports, PairAndWalkWithTheBuiltInSchemas)
+{
+    for (const CExportCase& test : g_aExportCases) {
+        SCOPED_TRACE(test.pszName);
+        const CRunResult result = RunKtran(test.args);
+        EXPECT_EQ(result.strOut, test.strOut);
+        EXPECT_EQ(result.strErr, test.strErr);
+        EXPECT_EQ(result.nStatus, 0);
+    }
+}
+
+TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
+{
+    struct CCase {
+        const char* pszName;
+        const char* pszFile;
+        std::string strData;
+        const char* pszError;
+    };
+    const CCase cases[] = {
+        {"not a vCard", "x.vcf", "name,email\n", "ktran: x.vcf:1:1: expected BEGIN:VCARD, got 'name,email'"},
+        {"card never ended", "x.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\n",
+         "ktran: x.vcf:1:1: the card that starts here has no END:VCARD"},
+        {"4.0 card off its grammar", "x.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:B\r\n"
+         "BDAY;value=date:1990-04-01\r\nEND:VCARD\r\n",
+         "ktran: x.vcf:5:1: cannot read this vCard 4.0: it does not follow the vCard 4.0 grammar"},
+        {"two cards, one UID", "x.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nUID:u\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nUID:u\r\n"
+         "END:VCARD\r\n",
+         "ktran: x.vcf:6:1: duplicate record id 'u' (also on line 1)"},
+        {"not a calendar", "x.ics", "BEGIN:VCARD\r\nEND:VCARD\r\n",
+         "ktran: x.ics:1:1: expected an iCalendar file (BEGIN:VCALENDAR), got none"},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.pszName);
+        CScratchDir dir;
+        dir.Write(test.pszFile, test.strData);
+        const CRunResult result = RunKtran({"walk", test.pszFile}, dir.Path());
+        EXPECT_EQ(result.strErr, std::string(test.pszError) + "\n");
+        EXPECT_EQ(result.strOut, "");
+        EXPECT_EQ(result.nStatus, 2);
+    }
+}
+
+} // namespace
