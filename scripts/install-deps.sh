@@ -6,6 +6,9 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libcsv-dev)
+# ktran's address-book and calendar readers, the zones they convert from,
+# and pkg-config, which finds them (and which the package test uses).
+packages+=(libical-dev libbelcard-dev tzdata pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
