@@ -19,23 +19,31 @@ std::set<std::uint16_t> ExcludedCodes(const CSchema& schema)
     return codes;
 }
 
-// Why this field is never compared, or empty when it is compared.
-std::string NeverComparedReason(const CSchema& schema, const CFieldDef& field, const std::set<std::uint16_t>& excluded)
+enum class ECompared { eYes, eNoAsFlagged, eNoSilently };
+
+// Whether the database will compare this field; strWhy says why not when
+// the schema does not say so itself.
+ECompared Comparison(const CSchema& schema, const CFieldDef& field, const std::set<std::uint16_t>& excluded,
+                     std::string& strWhy)
 {
     const std::string strCode = "code " + std::to_string(CodeOf(field));
-    if (schema.dwApplicationType == g_dwSubjectOnlyType && CodeOf(field) != g_wSubjectCode)
-        return strCode + " is never compared for application type 20 (only code 711 is)";
+    if (schema.dwApplicationType == g_dwSubjectOnlyType && CodeOf(field) != g_wSubjectCode) {
+        strWhy = strCode + " is never compared for application type 20 (only code 711 is)";
+        return ECompared::eNoSilently;
+    }
     if (!schema.bExclusion || excluded.count(CodeOf(field)) == 0)
-        return "";
+        return ECompared::eYes;
     // A field flagged no_compare is left out as its author asked; only the
     // silent cases are worth a word.
     if ((field.dwFlags & KFF_NO_COMPARE) != 0)
-        return "-";
+        return ECompared::eNoAsFlagged;
+    strWhy = strCode + " is never compared while exclusion is on";
     for (const CFieldDef& other : schema.fields)
-        if (CodeOf(other) == CodeOf(field) && (other.dwFlags & KFF_NO_COMPARE) != 0)
-            return strCode + " is never compared while exclusion is on (field '" + other.strId +
-                   "' is no_compare with the same code)";
-    return strCode + " is never compared while exclusion is on";
+        if (CodeOf(other) == CodeOf(field) && (other.dwFlags & KFF_NO_COMPARE) != 0) {
+            strWhy += " (field '" + other.strId + "' is no_compare with the same code)";
+            break;
+        }
+    return ECompared::eNoSilently;
 }
 
 } // namespace
@@ -46,11 +54,11 @@ std::vector<std::string> CompareWarnings(const CSchema& schema)
     std::vector<std::string> warnings;
     bool bAnyCompared = false;
     for (const CFieldDef& field : schema.fields) {
-        const std::string strReason = NeverComparedReason(schema, field, excluded);
-        if (strReason.empty())
-            bAnyCompared = true;
-        else if (strReason != "-")
-            warnings.push_back("field '" + field.strId + "': " + strReason);
+        std::string strWhy;
+        const ECompared eCompared = Comparison(schema, field, excluded, strWhy);
+        bAnyCompared = bAnyCompared || eCompared == ECompared::eYes;
+        if (eCompared == ECompared::eNoSilently)
+            warnings.push_back("field '" + field.strId + "': " + strWhy);
     }
     if (!bAnyCompared)
         warnings.push_back("no field is compared, so no record pairs (see docs/matching.md)");
