@@ -1,10 +1,9 @@
 #include "RecordLoader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
-
-#include <cstdio>
 
 #include "CellStore.h"
 #include "CellParsers.h"
