@@ -27,8 +27,9 @@ class CKTranRec {
 public:
     CKTranRec(CMapStringToPtr* pRecordIdMap, const CMapStringToPtr* pFieldMap);
     CKTranRec(const char* pszRecordId, CMapStringToPtr* pRecordIdMap, const CMapStringToPtr* pFieldMap);
-    // Deep copies: the copy owns its own id, strings and values, is entered
-    // in no index, and holds no recurring object (it keeps the flag).
+    // Deep copies: the copy owns its own id, strings and values, belongs to
+    // no database (it has no record id index, so renaming it moves no entry),
+    // and holds no recurring object (it keeps the flag).
     CKTranRec(const CKTranRec& src);
     CKTranRec& operator=(const CKTranRec& src);
     virtual ~CKTranRec();
@@ -150,7 +151,9 @@ public:
     int GetFieldCount();
     KRETURNCODE GetFieldTemplateMap(const CMapStringToPtr*& pFieldMap);
 
-    // Record store and cursor.
+    // Record store and cursor. AddNew hands out only a whole record: when
+    // its id or value array cannot be made, the record is taken back and the
+    // add fails, leaving pRecord as it was.
     KRETURNCODE AddNew(CKTranRec*& pRecord);
     KRETURNCODE AddNew(const char* pszRecordId, CKTranRec*& pRecord);
     KRETURNCODE CopyRecord(CKTranRec* pSource, CKTranRec*& pCopy);
@@ -169,7 +172,8 @@ public:
     // Matching.
     KRETURNCODE GetMatchingRecord(CKTranRec* pRecord, CKTranRec*& pMatch);
 
-    // Status-ordered walk.
+    // Status-ordered walk. An exception that leaves BeginRecStatusSortLoop
+    // leaves the status-ordered list empty, so the cursor walks the records.
     KRETURNCODE BeginRecStatusSortLoop(int bSortByDate);
     KRETURNCODE EndRecStatusSortLoop();
 

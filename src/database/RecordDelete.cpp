@@ -45,7 +45,9 @@ POSITION NodeInOtherList(bool bCursorInSortedList, const CPtrList& records, cons
 }
 
 // Removes the index entry that designates the record's node. It is normally
-// the one under the record's id. SetRecordId may have handed that id to
+// the one under the record's id. An entry there that leads to no node goes
+// as well: it is what renaming a record whose id had no entry leaves, and
+// kept it would refuse the id for good. SetRecordId may have handed that id to
 // another record; that record's entry stays, so it can still be found. Such
 // a clash can also have moved this record's entry under another key (a
 // record that still held the shared id renamed itself and carried the entry
@@ -55,9 +57,13 @@ POSITION NodeInOtherList(bool bCursorInSortedList, const CPtrList& records, cons
 void RemoveIndexEntry(CMapStringToPtr& index, const char* pszId, POSITION posRecordNode)
 {
     void* pPosition = nullptr;
-    if (pszId != nullptr && index.Lookup(pszId, pPosition) && pPosition == posRecordNode) {
-        index.RemoveKey(pszId);
-        return;
+    if (pszId != nullptr && index.Lookup(pszId, pPosition)) {
+        if (pPosition == posRecordNode) {
+            index.RemoveKey(pszId);
+            return;
+        }
+        if (pPosition == nullptr)
+            index.RemoveKey(pszId);
     }
     if (posRecordNode == nullptr)
         return;

@@ -23,28 +23,6 @@ struct SRecordStore {
     POSITION& posNext;
 };
 
-// Switches logging off for a scope and restores it.
-class CLogMute {
-public:
-    CLogMute() : m_bSaved(g_bEnableLog) { g_bEnableLog = 0; }
-    ~CLogMute() { g_bEnableLog = m_bSaved; }
-    CLogMute(const CLogMute&) = delete;
-    CLogMute& operator=(const CLogMute&) = delete;
-
-private:
-    int m_bSaved;
-};
-
-// The record constructor cannot report that its id copy ran out of memory;
-// it leaves the record without an id. Asked silently, since a missing id
-// here is the store's failure to report, not the record's.
-bool HasRecordId(CKTranRec& record)
-{
-    CLogMute mute;
-    const char* pszId = nullptr;
-    return record.GetRecordId(pszId) == KRC_OK && pszId != nullptr;
-}
-
 // A record that could not be entered whole is taken back, so that a failed
 // AddNew leaves the list, the index and the cursor as they were.
 void TakeBack(CPtrList& records, POSITION pos, CKTranRec*& pRecord)
@@ -53,6 +31,37 @@ void TakeBack(CPtrList& records, POSITION pos, CKTranRec*& pRecord)
         records.RemoveAt(pos);
     delete pRecord;
     pRecord = nullptr;
+}
+
+// The record constructor cannot report that its id copy or its value array
+// failed: it leaves the record without it, and the failing call has set the
+// last-error code. So the code is cleared for the construction and read
+// back into nFault (0: the record is whole); the caller's code is put back.
+CKTranRec* NewRecord(SRecordStore& store, const char* pszId, unsigned& nFault)
+{
+    const unsigned nCallersCode = GetLastKestError();
+    SetLastKestError(0);
+    CKTranRec* pNew = nullptr;
+    try {
+        pNew = new CKTranRec(pszId, &store.index, store.pFieldMap);
+    } catch (...) {
+        SetLastKestError(nCallersCode);
+        throw;
+    }
+    nFault = GetLastKestError();
+    SetLastKestError(nCallersCode);
+    return pNew;
+}
+
+// A record without its id could never leave the index again, and one
+// without its value array could hold no value, so either fails the add.
+// Only running out of memory is reported as such; for any other fault the
+// code that the failing call set stays.
+KRETURNCODE ReportPartLost(unsigned nFault, const char* pszLowMemory)
+{
+    if (nFault == KERR_LOW_MEMORY)
+        return KFail(KERR_LOW_MEMORY, pszLowMemory);
+    return KFail(nFault, "CKTranDB::AddNew : Unknown error\n");
 }
 
 // Creates the record, appends it and indexes it; on any failure nothing is
@@ -64,11 +73,11 @@ KRETURNCODE EnterRecord(SRecordStore& store, const char* pszId, const char* pszL
     pNew = nullptr;
     posNew = nullptr;
     try {
-        pNew = new CKTranRec(pszId, &store.index, store.pFieldMap);
-        if (!HasRecordId(*pNew)) {
-            // Without its id the record could never leave the index again.
+        unsigned nFault = 0;
+        pNew = NewRecord(store, pszId, nFault);
+        if (nFault != 0) {
             TakeBack(store.records, posNew, pNew);
-            return KFail(KERR_LOW_MEMORY, pszLowMemory);
+            return ReportPartLost(nFault, pszLowMemory);
         }
         posNew = store.records.AddTail(pNew);
         if (posNew == nullptr) {

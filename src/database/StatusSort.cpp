@@ -39,6 +39,32 @@ void EmptySortedList(CPtrList& sorted, POSITION& posCurrent, POSITION& posPrev, 
     sorted.RemoveAll();
 }
 
+// A walk over part of the records would disagree with the record count, so
+// a fill that is left by an exception takes the list back to empty: the
+// cursor then walks the record list.
+class CFillGuard {
+public:
+    CFillGuard(CPtrList& sorted, POSITION& posCurrent, POSITION& posPrev, POSITION& posNext)
+        : m_sorted(sorted), m_posCurrent(posCurrent), m_posPrev(posPrev), m_posNext(posNext)
+    {
+    }
+    ~CFillGuard()
+    {
+        if (!m_bDone)
+            EmptySortedList(m_sorted, m_posCurrent, m_posPrev, m_posNext);
+    }
+    void Done() { m_bDone = true; }
+    CFillGuard(const CFillGuard&) = delete;
+    CFillGuard& operator=(const CFillGuard&) = delete;
+
+private:
+    CPtrList& m_sorted;
+    POSITION& m_posCurrent;
+    POSITION& m_posPrev;
+    POSITION& m_posNext;
+    bool m_bDone = false;
+};
+
 void AppendGroup(CPtrList& list, const CPtrArray& group)
 {
     for (int i = 0; i < group.GetSize(); ++i)
@@ -57,6 +83,7 @@ KRETURNCODE CKTranDB::BeginRecStatusSortLoop(int bSortByDate)
     if (m_pRecordList == nullptr || m_pRecordList->GetCount() < 2)
         return KRC_OK;
 
+    CFillGuard guard(*m_pSortedList, m_posCurrent, m_posPrev, m_posNext);
     SStatusGroups groups;
     for (POSITION pos = m_pRecordList->GetHeadPosition(); pos != nullptr;) {
         CKTranRec* pRecord = static_cast<CKTranRec*>(m_pRecordList->GetNext(pos));
@@ -77,6 +104,7 @@ KRETURNCODE CKTranDB::BeginRecStatusSortLoop(int bSortByDate)
             SortByDate(*pGroup);
         AppendGroup(*m_pSortedList, *pGroup);
     }
+    guard.Done();
     return KRC_OK;
 }
 

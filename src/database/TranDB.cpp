@@ -2,17 +2,28 @@
 #include "KTranDB.h"
 
 #include "afxexcept.h"
+#include "kvUtil.h"
 
 namespace {
 
 // Application kind whose matching is restricted to the included code set.
 constexpr std::uint32_t kAppTypeRestricted = 20;
 
+// Fails construction the way the step that set nCode failed, so that the
+// factory reports a fault that was not about memory as what it was.
+[[noreturn]] void RaiseLike(unsigned nCode)
+{
+    if (nCode == KERR_LOW_MEMORY)
+        AfxThrowMemoryException();
+    AfxThrowException();
+}
+
 }  // namespace
 
 // A database is handed out only whole: when a container cannot be created,
-// the allocation has logged why and construction fails with an out-of-memory
-// exception; anything raised later releases what was built before it goes on.
+// the allocation has logged why and construction fails with an exception of
+// the kind that stopped it; anything raised later releases what was built
+// before it goes on.
 CKTranDB::CKTranDB(unsigned long dwApplicationType, int bExclusion)
     : m_dwApplicationType(static_cast<std::uint32_t>(dwApplicationType)),
       m_pRecordList(nullptr),
@@ -36,7 +47,7 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, int bExclusion)
         m_bOwnsFieldMap = 1;
         m_pFieldMap = nullptr;
         if (AllocFieldMap() != KRC_OK)
-            AfxThrowMemoryException();
+            RaiseLike(GetLastKestError());
         m_posPrev = nullptr;
         m_posCurrent = m_pRecordList->GetHeadPosition();
         m_posNext = nullptr;

@@ -53,7 +53,7 @@ CKTranRec::CKTranRec(const CKTranRec& src)
       m_pszSplitTags(nullptr),
       m_posFieldIter(nullptr),
       m_pValues(nullptr),
-      m_pRecordIdMap(src.m_pRecordIdMap),
+      m_pRecordIdMap(nullptr),   // a copy is in no database
       m_pFieldMap(src.m_pFieldMap)
 {
     try {
@@ -92,7 +92,8 @@ CKTranRec& CKTranRec::operator=(const CKTranRec& src)
     std::swap(m_pRecordIdMap, copy.m_pRecordIdMap);
     std::swap(m_pFieldMap, copy.m_pFieldMap);
     // copy now holds what this record held and releases it as any record
-    // does, with the old map's types.
+    // does, with the old map's types. This record, like any copy, is left
+    // without an index: renaming it must not move another record's entry.
     return *this;
 }
 

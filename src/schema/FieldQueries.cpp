@@ -84,9 +84,13 @@ KRETURNCODE CKTranDB::GetDefaultFilterField(KFIELDTYPE eType, CString& strFieldI
 KRETURNCODE CKTranDB::GetFieldId(unsigned long dwMask, CString& strFieldId)
 {
     const std::uint32_t dwMask32 = static_cast<std::uint32_t>(dwMask);
-    const char* pszFound = KFindFirstField(m_pFieldMap, [dwMask32](const tagKTRANFIELDTEMPLATE& t) {
-        return (t.dwFlags & dwMask32) == dwMask32;
-    });
+    // Stored flags have 32 bits, so a mask bit above them is set in no field.
+    const char* pszFound = nullptr;
+    if (dwMask32 == dwMask) {
+        pszFound = KFindFirstField(m_pFieldMap, [dwMask32](const tagKTRANFIELDTEMPLATE& t) {
+            return (t.dwFlags & dwMask32) == dwMask32;
+        });
+    }
     if (pszFound == nullptr) {
         strFieldId.Empty();
         return KFail(KERR_FIELD_NOT_FOUND, "CKTranDB::GetFieldId : No field found with field flag : 0x%X\n",

@@ -26,7 +26,9 @@ const std::string kExcludedLowMemory = "CKTranDB::BuildExcludedList - Low memory
 const FaultOutcome kNoObject = {KRC_ERROR, KERR_LOW_MEMORY, {kFactoryLowMemory}};
 const FaultOutcome kNoContainers = {KRC_ERROR, KERR_LOW_MEMORY, {kKdbLowMemory, kFactoryLowMemory}};
 const FaultOutcome kNoMap = {KRC_ERROR, KERR_LOW_MEMORY, {kMapLowMemory, kFactoryLowMemory}};
-const FaultOutcome kNoMapOther = {KRC_ERROR, KERR_LOW_MEMORY, {kMapUnknown, kFactoryLowMemory}};
+// A map that failed for another reason than memory is not reported as low
+// memory by the factory either.
+const FaultOutcome kNoMapOther = {KRC_ERROR, KERR_UNKNOWN, {kMapUnknown, kFactoryUnknown}};
 const FaultOutcome kUnknown = {KRC_ERROR, KERR_UNKNOWN, {kFactoryUnknown}};
 const FaultOutcome kIncludedEmpty = {KRC_OK, KERR_LOW_MEMORY, {kIncludedLowMemory}};
 const FaultOutcome kNoExcluded = {KRC_ERROR, KERR_LOW_MEMORY, {kExcludedLowMemory, kFactoryLowMemory}};

@@ -125,10 +125,10 @@ TEST(StatusSortLoop, OutOfMemoryReachesCallerAfterReleasingGroups)
             bCompleted = AfxFaultHits() == 0;
         } catch (CMemoryException* e) {
             e->Delete();
-            // What was appended before the failure stays, in order.
-            Labels kept = db.SortedLabels();
-            ASSERT_LE(kept.size(), full.size());
-            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), full.begin())) << nOkBefore;
+            // No part of the ordered list stays: the cursor then walks the
+            // whole record list, as many records as the count says.
+            EXPECT_TRUE(db.SortedLabels().empty()) << nOkBefore;
+            EXPECT_EQ(db.Walk().size(), static_cast<size_t>(db.Db().GetRecordCount())) << nOkBefore;
         }
         AfxFaultDisarm();
     }

@@ -175,11 +175,13 @@ protected:
         m_before = CursorOf(m_db.Db());
     }
 
-    // Checks the state one run left, and puts the database back when the
-    // run added its record (a fault the record absorbed itself).
-    void CheckAndRestore(KRETURNCODE rc, CKTranRec* pOut)
+    // Checks the state one run left. A run that met a fault must have failed
+    // and left everything as it was; a run that met none added its record,
+    // which is deleted again.
+    void CheckAndRestore(KRETURNCODE rc, bool bHit, CKTranRec* pOut)
     {
         if (rc == KRC_OK) {
+            EXPECT_FALSE(bHit) << "a fault was met, yet AddNew reported success";
             EXPECT_EQ(m_db->GetRecordCount(), 3);
             CKTranRec* pCurrent = nullptr;
             EXPECT_EQ(m_db->GetCurrentRecord(pCurrent), KRC_OK);
@@ -199,33 +201,40 @@ protected:
     SCursor m_before{};
 };
 
+const char kArrayLowMemory[] = "AllocRecord : Low memory. Unable to allocate required memory IN file\n";
+const char kArrayUnknown[] = "AllocRecord : Unknown error\n";
+const char kAddUnknown[] = "CKTranDB::AddNew : Unknown error\n";
+
+// Running out of memory anywhere, the value array included, fails the add:
+// a record without its array could hold no value.
 TEST_P(StoreAddFaultTest, OutOfMemoryIsReportedAndTakesTheRecordBack)
 {
     const SAddFaultCase& c = GetParam();
     CKTranRec* pOut = kUntouched;
-    const FaultOutcome expected{KRC_ERROR, KERR_LOW_MEMORY, {c.pszLowMemory}};
-    int nFailures = 0;
+    const std::vector<FaultOutcome> expected{{KRC_ERROR, KERR_LOW_MEMORY, {c.pszLowMemory}},
+                                             {KRC_ERROR, KERR_LOW_MEMORY, {kArrayLowMemory, c.pszLowMemory}}};
+    std::vector<FaultOutcome> seen;
     SweepAllocFaults(
         AFX_FAULT_MEMORY, [&] { pOut = kUntouched; return c.fnAdd(m_db.Db(), pOut); },
-        [&](const FaultOutcome& outcome, bool) {
-            if (outcome.rc != KRC_OK) {
-                ++nFailures;
-                EXPECT_EQ(outcome, expected);
-            }
-            CheckAndRestore(outcome.rc, pOut);
+        [&](const FaultOutcome& outcome, bool bHit) {
+            if (outcome.rc != KRC_OK)
+                seen.push_back(outcome);
+            CheckAndRestore(outcome.rc, bHit, pOut);
         });
-    EXPECT_GT(nFailures, 0);
+    ExpectOutcomes(seen, expected);
 }
 
-// Only running out of memory is AddNew's to report; any other fault of the
-// class library reaches the caller, with the record taken back all the same.
-// (Inside the record, the utility library turns a fault while copying the
-// id into a missing id, which AddNew reports as out of memory.)
+// Only running out of memory is AddNew's to report as such. A fault of the
+// class library while the list or the index grows reaches the caller; one
+// that the record absorbed (its id copy, its value array) fails the add
+// as an unknown error. The record is taken back in every case.
 TEST_P(StoreAddFaultTest, OtherFaultsPassThroughAndTakeTheRecordBack)
 {
     const SAddFaultCase& c = GetParam();
     CKTranRec* pOut = kUntouched;
-    const FaultOutcome lostId{KRC_ERROR, KERR_LOW_MEMORY, {c.pszLowMemory}};
+    const std::vector<FaultOutcome> expected{{KRC_ERROR, KERR_UNKNOWN, {kAddUnknown}},
+                                             {KRC_ERROR, KERR_UNKNOWN, {kArrayUnknown, kAddUnknown}}};
+    std::vector<FaultOutcome> seen;
     int nThrown = 0;
     SweepAllocFaults(
         AFX_FAULT_OTHER,
@@ -242,15 +251,15 @@ TEST_P(StoreAddFaultTest, OtherFaultsPassThroughAndTakeTheRecordBack)
                 return kThrown;
             }
         },
-        [&](const FaultOutcome& outcome, bool) {
-            if (outcome.rc == kThrown) {
+        [&](const FaultOutcome& outcome, bool bHit) {
+            if (outcome.rc == kThrown)
                 ++nThrown;
-            } else if (outcome.rc != KRC_OK) {
-                EXPECT_EQ(outcome, lostId);
-            }
-            CheckAndRestore(outcome.rc, pOut);
+            else if (outcome.rc != KRC_OK)
+                seen.push_back(outcome);
+            CheckAndRestore(outcome.rc, bHit, pOut);
         });
     EXPECT_GT(nThrown, 0);
+    ExpectOutcomes(seen, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, StoreAddFaultTest, ::testing::ValuesIn(kAddFaultCases),

@@ -255,4 +255,50 @@ TEST(StoreDeleteTest, DeletingDropsAnEntryThatAClashOfIdsMovedElsewhere)
     }
 }
 
+// A record whose id has no index entry (another record took that entry
+// over and moved it on) gets an entry that leads nowhere when it is renamed.
+// Deleting the record must drop that entry, or its id stays taken for good.
+TEST(StoreDeleteTest, DeletingFreesTheIdOfAnEntryThatLedNowhere)
+{
+    CStoreDb db;
+    CKTranRec* pA = db.Add("A");
+    CKTranRec* pB = db.Add("B");
+    ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
+    ASSERT_EQ(pB->SetRecordId("X"), KRC_OK);
+    ASSERT_EQ(pA->SetRecordId("Z"), KRC_OK);
+
+    CKTranRec* pOut = nullptr;
+    ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
+    ASSERT_EQ(pOut, pA);
+    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
+    EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 1);
+    CKTranRec* pNew = db.Add("Z");
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(db->GoToRecord("Z", pOut), KRC_OK);
+    EXPECT_EQ(pOut, pNew);
+    EXPECT_EQ(db->GoToRecord("X", pOut), KRC_OK);
+    EXPECT_EQ(pOut, pB);
+}
+
+// Both at once: B's own id leads nowhere while a clash moved B's entry under
+// A's id. Deleting B drops both entries.
+TEST(StoreDeleteTest, DeletingDropsAnEntryLeadingNowhereAndOneMovedElsewhere)
+{
+    CStoreDb db;
+    CKTranRec* pA = db.Add("A");
+    CKTranRec* pB = db.Add("B");
+    ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
+    ASSERT_EQ(pA->SetRecordId("Z"), KRC_OK);   // carries B's entry along
+    ASSERT_EQ(pB->SetRecordId("Y"), KRC_OK);   // "A" had no entry left
+
+    CKTranRec* pOut = nullptr;
+    ASSERT_EQ(db->MoveLast(pOut), KRC_OK);
+    ASSERT_EQ(pOut, pB);
+    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_EOF);
+    EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 0);
+    EXPECT_EQ(db->GoToRecord("Z", pOut), KRC_ERROR);
+    EXPECT_NE(db.Add("Y"), nullptr);
+    EXPECT_EQ(db->GetRecordCount(), 2);
+}
+
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(RecordCopy, CopyIsIndependentOfItsSource)
             EXPECT_NE(Access::Values(copy)->GetAt(i), Access::Values(*pSource)->GetAt(i)) << "slot " << i;
         }
     }
-    EXPECT_EQ(Access::RecordIdMap(copy), &m_index);
+    EXPECT_EQ(Access::RecordIdMap(copy), nullptr);
     EXPECT_EQ(Access::FieldMap(copy), m_fields.Ptr());
 
     // Changing the source changes nothing in the copy, and the copy lives
@@ -158,6 +158,40 @@ TEST_F(RecordCopy, AssignmentReplacesWhatTheTargetHeld)
         Fill(source, "later");
         ExpectFilled(target, "src");
         EXPECT_EQ(m_index.GetCount(), 1) << "assignment does not touch the index";
+        EXPECT_EQ(Access::RecordIdMap(target), nullptr);
+    }
+}
+
+// A copy is in no database: renaming it must leave the original's index
+// entry where it is, so the original is still found and its id stays taken.
+TEST(RecordCopyInDatabase, RenamingACopyLeavesTheOriginalIndexed)
+{
+    const struct {
+        const char* pszHow;
+        bool bAssign;
+    } cases[] = {{"copy constructor", false}, {"copy assignment", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszHow);
+        CKTranDB* pDB = nullptr;
+        ASSERT_EQ(AllocCKTranDB(pDB, 1, 0), KRC_OK);
+        ASSERT_EQ(pDB->Open(), KRC_OK);
+        CKTranRec* pOriginal = nullptr;
+        ASSERT_EQ(pDB->AddNew("A", pOriginal), KRC_OK);
+        {
+            CKTranRec other(nullptr, nullptr);
+            CKTranRec copy(*pOriginal);
+            CKTranRec& renamed = c.bAssign ? (other = *pOriginal) : copy;
+            ASSERT_EQ(renamed.SetRecordId("Z"), KRC_OK);
+        }
+        CKTranRec* pFound = nullptr;
+        EXPECT_EQ(pDB->GoToRecord("A", pFound), KRC_OK);
+        EXPECT_EQ(pFound, pOriginal);
+        EXPECT_EQ(pDB->GoToRecord("Z", pFound), KRC_ERROR);
+        CKTranRec* pSecond = nullptr;
+        EXPECT_EQ(pDB->AddNew("A", pSecond), KRC_ERROR);
+        EXPECT_EQ(GetLastKestError(), KERR_BAD_RECORD_ID);
+        EXPECT_EQ(pDB->GetRecordCount(), 1);
+        FreeCKTranDB(pDB);
     }
 }
 

@@ -214,7 +214,11 @@ TEST_F(FieldQueriesTest, FieldIdIsABitTestOverTheWholeFlagsWord)
                           {0x2, "plain"},
                           {KFF_MANDATORY, "multi"},
                           {KFF_NO_COMPARE | 0x2, nullptr},
-                          {0x00010000, nullptr}};
+                          {0x00010000, nullptr},
+                          // Stored flags have 32 bits: a mask bit above them
+                          // is set in no field, alone or with others.
+                          {1ul << 32, nullptr},
+                          {(1ul << 40) | 0x2, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dwMask);
         LogCapture log;
