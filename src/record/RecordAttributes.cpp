@@ -26,21 +26,27 @@ KRETURNCODE CKTranRec::SetRecordId(const char* pszRecordId)
 
     // The record keeps its place in the database's list under its new id.
     void* pPosition = nullptr;
-    if (m_pszRecordId != nullptr) {
-        if (m_pRecordIdMap != nullptr) {
-            if (!m_pRecordIdMap->Lookup(m_pszRecordId, pPosition))
-                pPosition = nullptr;
-            m_pRecordIdMap->RemoveKey(m_pszRecordId);
+    const bool bIndexed = m_pszRecordId != nullptr && m_pRecordIdMap != nullptr;
+    if (bIndexed && !m_pRecordIdMap->Lookup(m_pszRecordId, pPosition))
+        pPosition = nullptr;
+    // The new entry goes in before the old one leaves: when the index cannot
+    // grow, the record keeps its id and its entry, and is still found.
+    if (rc == KRC_OK && m_pRecordIdMap != nullptr) {
+        try {
+            m_pRecordIdMap->SetAt(pszCopy, pPosition);
+        } catch (CException*) {
+            FreeKestString(pszCopy);
+            throw;
         }
-        FreeKestString(m_pszRecordId);
     }
+    if (bIndexed)
+        m_pRecordIdMap->RemoveKey(m_pszRecordId);
+    FreeKestString(m_pszRecordId);
     if (rc != KRC_OK) {
         FreeKestString(pszCopy);
         return rc;
     }
     m_pszRecordId = pszCopy;
-    if (m_pRecordIdMap != nullptr)
-        m_pRecordIdMap->SetAt(m_pszRecordId, pPosition);
     return KRC_OK;
 }
 

@@ -143,6 +143,56 @@ TEST(StoreAddTest, SetRecordIdReKeysWhatGoToRecordFinds)
     EXPECT_EQ(ListIds(*CKTranDBTestAccess::RecordList(db.Db())), "A C B ");
 }
 
+// SetRecordId under every allocation fault: a failed id copy leaves the
+// record without an id (and its old entry gone), while an index that cannot
+// grow raises and leaves the record under its old id, still found.
+TEST(StoreAddTest, SetRecordIdThatFailsLeavesTheRecordFindable)
+{
+    const struct {
+        const char* pszKind;
+        AFX_FAULT eKind;
+    } kinds[] = {{"memory", AFX_FAULT_MEMORY}, {"other", AFX_FAULT_OTHER}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.pszKind);
+        int nRaised = 0;
+        for (long n = 0; n < 100; ++n) {
+            CStoreDb db;
+            CKTranRec* pRecord = db.Add("OLD");
+            FaultGuard guard;
+            KRETURNCODE rc = KRC_OK;
+            bool bRaised = false;
+            AfxFaultArmOnce(n, k.eKind);
+            try {
+                rc = pRecord->SetRecordId("NEW");
+            } catch (CException* e) {
+                e->Delete();
+                bRaised = true;
+            }
+            AfxFaultDisarm();
+            const bool bHit = AfxFaultHits() > 0;
+            CKTranRec* pFound = nullptr;
+            if (bRaised) {
+                ++nRaised;
+                EXPECT_EQ(IdOf(pRecord), "OLD");
+                EXPECT_EQ(db->GoToRecord("OLD", pFound), KRC_OK);
+                EXPECT_EQ(pFound, pRecord);
+                EXPECT_EQ(db->GoToRecord("NEW", pFound), KRC_ERROR);
+            } else if (rc != KRC_OK) {
+                EXPECT_EQ(IdOf(pRecord), "<none>");
+                EXPECT_EQ(db->GoToRecord("OLD", pFound), KRC_ERROR);
+                EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 0);
+            } else {
+                EXPECT_FALSE(bHit);
+                EXPECT_EQ(db->GoToRecord("NEW", pFound), KRC_OK);
+                EXPECT_EQ(pFound, pRecord);
+            }
+            if (!bHit)
+                break;
+        }
+        EXPECT_GT(nRaised, 0);
+    }
+}
+
 // What a failed AddNew must leave: the records, the index, the cursor and
 // the caller's pointer as they were.
 struct SAddFaultCase {
