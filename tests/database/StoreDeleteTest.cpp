@@ -163,29 +163,42 @@ TEST_F(StoreStatusDeleteTest, AddNewAndGoToRecordLeaveTheStatusList)
 
 // A record whose id was lost cannot be taken out of the index; it is
 // deleted all the same, reports its own complaint, and the index entries of
-// the other records stay.
+// the other records stay, wherever the cursor reached it from.
 TEST(StoreDeleteTest, RecordWithoutIdIsDeletedLeavingTheIndexAlone)
 {
-    CStoreDb db;
-    db.Add("A");
-    CKTranRec* pB = db.Add("B");
-    db.Add("C");
-    ASSERT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->RemoveKey("B"), 1);
-    FreeKestString(CKTranRecTestAccess::RecordId(*pB));
+    const struct {
+        const char* pszWhere;
+        int bStatusWalk;
+    } cases[] = {{"record list", 0}, {"status-ordered list", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhere);
+        CStoreDb db;
+        db.Add("A");
+        CKTranRec* pB = db.Add("B");
+        db.Add("C");
+        ASSERT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->RemoveKey("B"), 1);
+        FreeKestString(CKTranRecTestAccess::RecordId(*pB));
+        if (c.bStatusWalk) {
+            ASSERT_EQ(db->BeginRecStatusSortLoop(0), KRC_OK);
+        }
 
-    CKTranRec* pOut = nullptr;
-    ASSERT_EQ(db->GoToRecord("A", pOut), KRC_OK);
-    ASSERT_EQ(db->MoveNext(pOut), KRC_OK);
-    ASSERT_EQ(pOut, pB);
-    LogCapture log;
-    SetLastKestError(0);
-    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
-    EXPECT_EQ(log.Texts(1), std::vector<std::string>{"CKTranRec::GetRecordId : Invalid record Id\n"});
-    EXPECT_EQ(GetLastKestError(), KERR_BAD_RECORD_ID);
-    EXPECT_EQ(CursorText(db.Db()), "A/C/-");
-    EXPECT_EQ(db->GetRecordCount(), 2);
-    EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 2);
-    EXPECT_EQ(db->GoToRecord("C", pOut), KRC_OK);
+        CKTranRec* pOut = nullptr;
+        ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
+        ASSERT_EQ(db->MoveNext(pOut), KRC_OK);
+        ASSERT_EQ(pOut, pB);
+        LogCapture log;
+        SetLastKestError(0);
+        EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
+        EXPECT_EQ(log.Texts(1), std::vector<std::string>{"CKTranRec::GetRecordId : Invalid record Id\n"});
+        EXPECT_EQ(GetLastKestError(), KERR_BAD_RECORD_ID);
+        if (!c.bStatusWalk) {
+            EXPECT_EQ(CursorText(db.Db()), "A/C/-");
+        }
+        EXPECT_EQ(db->GetRecordCount(), 2);
+        EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 2);
+        EXPECT_EQ(db->GoToRecord("C", pOut), KRC_OK);
+        EXPECT_EQ(ListIds(*CKTranDBTestAccess::RecordList(db.Db())), "A C ");
+    }
 }
 
 TEST(StoreDeleteTest, DeleteOnAnEmptyDatabaseIsRefused)
@@ -200,22 +213,32 @@ TEST(StoreDeleteTest, DeleteOnAnEmptyDatabaseIsRefused)
 
 // SetRecordId may hand a record's id to another record, whose index entry
 // then replaces the first one's. Deleting the first record must not take the
-// other's entry with it.
+// other's entry with it, wherever the cursor reached it from.
 TEST(StoreDeleteTest, DeletingKeepsAnIdThatAnotherRecordTookOver)
 {
-    CStoreDb db;
-    CKTranRec* pA = db.Add("A");
-    CKTranRec* pB = db.Add("B");
-    ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
+    const struct {
+        const char* pszWhere;
+        int bStatusWalk;
+    } cases[] = {{"record list", 0}, {"status-ordered list", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhere);
+        CStoreDb db;
+        CKTranRec* pA = db.Add("A");
+        CKTranRec* pB = db.Add("B");
+        ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
+        if (c.bStatusWalk) {
+            ASSERT_EQ(db->BeginRecStatusSortLoop(0), KRC_OK);
+        }
 
-    CKTranRec* pOut = nullptr;
-    ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
-    ASSERT_EQ(pOut, pA);
-    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
-    EXPECT_EQ(db->GoToRecord("A", pOut), KRC_OK);
-    EXPECT_EQ(pOut, pB);
-    EXPECT_EQ(db->DeleteCurrentRecord(), KRC_EOF);
-    EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 0);
+        CKTranRec* pOut = nullptr;
+        ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
+        ASSERT_EQ(pOut, pA);
+        EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
+        EXPECT_EQ(db->GoToRecord("A", pOut), KRC_OK);
+        EXPECT_EQ(pOut, pB);
+        EXPECT_EQ(db->DeleteCurrentRecord(), KRC_EOF);
+        EXPECT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->GetCount(), 0);
+    }
 }
 
 // After B takes A's id, A renaming itself carries B's entry along to A's new
@@ -266,8 +289,15 @@ TEST(StoreDeleteTest, DeletingFreesTheIdOfAnEntryThatLedNowhere)
     ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
     ASSERT_EQ(pB->SetRecordId("X"), KRC_OK);
     ASSERT_EQ(pA->SetRecordId("Z"), KRC_OK);
-
+    // The entry leads nowhere: the id is not found, yet taken.
     CKTranRec* pOut = nullptr;
+    SetLastKestError(0);
+    EXPECT_EQ(db->GoToRecord("Z", pOut), KRC_ERROR);
+    EXPECT_EQ(GetLastKestError(), KERR_RECORD_NOT_FOUND);
+    EXPECT_EQ(pOut, nullptr);
+    EXPECT_EQ(db->AddNew("Z", pOut), KRC_ERROR);
+    EXPECT_EQ(GetLastKestError(), KERR_BAD_RECORD_ID);
+
     ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
     ASSERT_EQ(pOut, pA);
     EXPECT_EQ(db->DeleteCurrentRecord(), KRC_OK);
