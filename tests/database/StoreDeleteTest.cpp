@@ -161,16 +161,19 @@ TEST_F(StoreStatusDeleteTest, AddNewAndGoToRecordLeaveTheStatusList)
     EXPECT_EQ(Walk(), "B D C A ");
 }
 
+// The two lists a deleting cursor can stand in.
+struct SCursorList {
+    const char* pszWhere;
+    int bStatusWalk;
+};
+const SCursorList kCursorLists[] = {{"record list", 0}, {"status-ordered list", 1}};
+
 // A record whose id was lost cannot be taken out of the index; it is
 // deleted all the same, reports its own complaint, and the index entries of
 // the other records stay, wherever the cursor reached it from.
 TEST(StoreDeleteTest, RecordWithoutIdIsDeletedLeavingTheIndexAlone)
 {
-    const struct {
-        const char* pszWhere;
-        int bStatusWalk;
-    } cases[] = {{"record list", 0}, {"status-ordered list", 1}};
-    for (const auto& c : cases) {
+    for (const SCursorList& c : kCursorLists) {
         SCOPED_TRACE(c.pszWhere);
         CStoreDb db;
         db.Add("A");
@@ -216,11 +219,7 @@ TEST(StoreDeleteTest, DeleteOnAnEmptyDatabaseIsRefused)
 // other's entry with it, wherever the cursor reached it from.
 TEST(StoreDeleteTest, DeletingKeepsAnIdThatAnotherRecordTookOver)
 {
-    const struct {
-        const char* pszWhere;
-        int bStatusWalk;
-    } cases[] = {{"record list", 0}, {"status-ordered list", 1}};
-    for (const auto& c : cases) {
+    for (const SCursorList& c : kCursorLists) {
         SCOPED_TRACE(c.pszWhere);
         CStoreDb db;
         CKTranRec* pA = db.Add("A");
@@ -246,11 +245,7 @@ TEST(StoreDeleteTest, DeletingKeepsAnIdThatAnotherRecordTookOver)
 // B from: left behind it would lead GoToRecord to the released node.
 TEST(StoreDeleteTest, DeletingDropsAnEntryThatAClashOfIdsMovedElsewhere)
 {
-    const struct {
-        const char* pszWhere;
-        int bStatusWalk;
-    } cases[] = {{"record list", 0}, {"status-ordered list", 1}};
-    for (const auto& c : cases) {
+    for (const SCursorList& c : kCursorLists) {
         SCOPED_TRACE(c.pszWhere);
         CStoreDb db;
         CKTranRec* pA = db.Add("A");

@@ -304,6 +304,26 @@ bool AddGenerated(SDbModel& m)
     });
 }
 
+// A copy that made it into the database is modelled, however CopyRecord
+// ended (it stays in the database after its first field).
+bool CopyInto(SDbModel& target, CKTranRec* pSource)
+{
+    if (pSource == nullptr || target.pDB == nullptr)
+        return false;
+    CKTranRec* pCopy = nullptr;
+    KRETURNCODE rc = KRC_ERROR;
+    try {
+        rc = target.pDB->CopyRecord(pSource, pCopy);
+    } catch (CException*) {
+        if (pCopy != nullptr)
+            AddCopyToModel(target, pCopy);
+        throw;
+    }
+    if (pCopy != nullptr)
+        AddCopyToModel(target, pCopy);
+    return rc == KRC_OK;
+}
+
 // Every typed setter, and the generic one, on one record.
 std::vector<SStep> FillSteps(SDbModel SWorld::*pDb, const char* pszRecord, int nSeed)
 {
@@ -549,40 +569,8 @@ std::vector<SStep> Script()
         CKTranRec anonymous(nullptr, DB::FieldMap(*w.a.pDB));
         return loose.SetField("Name", "loose") == KRC_OK && anonymous.SetRecordId("ANON") == KRC_OK;
     });
-    add("CopyRecord within a", [](SWorld& w) {
-        CKTranRec* p = Find(w.a, "R1");
-        if (p == nullptr)
-            return false;
-        CKTranRec* pCopy = nullptr;
-        KRETURNCODE rc = KRC_ERROR;
-        try {
-            rc = w.a.pDB->CopyRecord(p, pCopy);
-        } catch (CException*) {
-            if (pCopy != nullptr)
-                AddCopyToModel(w.a, pCopy);
-            throw;
-        }
-        if (pCopy != nullptr)
-            AddCopyToModel(w.a, pCopy);
-        return rc == KRC_OK;
-    });
-    add("CopyRecord into c", [](SWorld& w) {
-        CKTranRec* p = Find(w.a, "R2");
-        if (p == nullptr || w.c.pDB == nullptr)
-            return false;
-        CKTranRec* pCopy = nullptr;
-        KRETURNCODE rc = KRC_ERROR;
-        try {
-            rc = w.c.pDB->CopyRecord(p, pCopy);
-        } catch (CException*) {
-            if (pCopy != nullptr)
-                AddCopyToModel(w.c, pCopy);
-            throw;
-        }
-        if (pCopy != nullptr)
-            AddCopyToModel(w.c, pCopy);
-        return rc == KRC_OK;
-    });
+    add("CopyRecord within a", [](SWorld& w) { return CopyInto(w.a, Find(w.a, "R1")); });
+    add("CopyRecord into c", [](SWorld& w) { return CopyInto(w.c, Find(w.a, "R2")); });
 
     // Matching, across databases and within one.
     add("GetMatchingRecord", [](SWorld& w) {
