@@ -2,7 +2,6 @@
 
 #include "IsoDateTime.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -109,9 +108,11 @@ bool ParseDecimal(const std::string& strCell, double& dOut)
     if (!bDigit)
         return false;
     char* pszEnd = nullptr;
-    errno = 0;
     const double dValue = std::strtod(strCell.c_str(), &pszEnd);
-    if (*pszEnd != '\0' || !std::isfinite(dValue) || (errno == ERANGE && dValue != 0.0))
+    // strtod reports ERANGE for subnormal results and for underflow to zero
+    // too; both are the nearest double to what was written, and are taken.
+    // Only overflow, which gives infinity, is refused.
+    if (*pszEnd != '\0' || !std::isfinite(dValue))
         return false;
     dOut = dValue;
     return true;

@@ -11,7 +11,8 @@
 
 // Decimal, optional sign, within 32 bits.
 bool ParseInteger(const std::string& strCell, std::int32_t& nOut);
-// Decimal with optional fraction and exponent ("-1.5e3"); finite values only.
+// Decimal with optional fraction and exponent ("-1.5e3"): every value whose
+// nearest double is finite, subnormals and underflow to zero included.
 bool ParseDecimal(const std::string& strCell, double& dOut);
 // true / false / 1 / 0, letters in any case.
 bool ParseBoolean(const std::string& strCell, unsigned char& bOut);

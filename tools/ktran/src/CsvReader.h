@@ -21,8 +21,10 @@ using CsvRowHandler = std::function<void(const CCsvRow&)>;
 
 // Hands every row of strData (the contents of strPath) to onRow, in file
 // order. Cells are kept exactly as written: no blanks are trimmed. Blank
-// lines are skipped; a leading UTF-8 byte order mark is dropped. Throws
-// CKtranError for broken quoting and for text that is not UTF-8. Cells are
+// lines are skipped; a leading UTF-8 byte order mark is dropped. A line ends
+// at LF, CR LF or a lone CR, as rows do, and lines are counted so. The row
+// handed to onRow is valid only during the call. Throws CKtranError for
+// broken quoting, for text that is not UTF-8 and for NUL bytes. Cells are
 // separated by chDelimiter.
 void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
              char chDelimiter = ',');

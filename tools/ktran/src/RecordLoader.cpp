@@ -13,11 +13,13 @@
 #include "InputFile.h"
 #include "KtranError.h"
 #include "VcardReader.h"
+#include "kvUtil.h"
 
 namespace {
 
 constexpr const char* g_pszIdColumn = "_id";
 constexpr const char* g_pszStatusColumn = "_status";
+constexpr size_t g_nNoColumn = static_cast<size_t>(-1);
 
 // What one column of the file feeds.
 struct CColumn {
@@ -32,6 +34,9 @@ public:
         : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
           m_eFormat(FormatOf(options, strPath)), m_strTask("loading " + strPath)
     {
+        m_fieldsById.reserve(schema.fields.size());
+        for (const CFieldDef& field : schema.fields)
+            m_fieldsById.emplace(field.strId, &field);
     }
 
     void Load()
@@ -65,12 +70,17 @@ private:
 
     void ReadHeader(const CCsvRow& row)
     {
+        std::unordered_map<std::string, size_t> columnsByName;
+        columnsByName.reserve(row.cells.size());
         for (size_t i = 0; i < row.cells.size(); ++i) {
             const std::string& strName = row.cells[i].strText;
-            for (size_t k = 0; k < i; ++k)
-                if (row.cells[k].strText == strName)
-                    Fail(row, i, "duplicate column '" + strName + "' (also column " + std::to_string(k + 1) + ")");
+            const auto inserted = columnsByName.emplace(strName, i);
+            if (!inserted.second)
+                Fail(row, i, "duplicate column '" + strName + "' (also column " +
+                                 std::to_string(inserted.first->second + 1) + ")");
             m_columns.push_back(ColumnFor(row, i));
+            if (m_columns.back().eKind == CColumn::eId)
+                m_nIdColumn = i;
         }
         WarnIgnored(row);
     }
@@ -97,7 +107,7 @@ private:
             column.eKind = CColumn::eId;
         } else if (strName == g_pszStatusColumn) {
             column.eKind = CColumn::eStatus;
-        } else if ((column.pField = m_schema.Find(strName)) == nullptr) {
+        } else if ((column.pField = FindField(strName)) == nullptr) {
             column.eKind = CColumn::eIgnored;
             if (!m_options.bStrict || m_eFormat != EInputFormat::eCsv)
                 return column;
@@ -107,6 +117,12 @@ private:
             Fail(row, nColumn, "unknown field '" + ShownCell(strName) + "' (expected one of _id, _status" + strKnown + ")");
         }
         return column;
+    }
+
+    const CFieldDef* FindField(const std::string& strId) const
+    {
+        const auto it = m_fieldsById.find(strId);
+        return it == m_fieldsById.end() ? nullptr : it->second;
     }
 
     void AddRecord(const CCsvRow& row)
@@ -128,13 +144,12 @@ private:
     CKTranRec* NewRecord(const CCsvRow& row)
     {
         CKTranRec* pRecord = nullptr;
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            if (m_columns[i].eKind != CColumn::eId || row.cells[i].strText.empty())
-                continue;
-            const std::string& strId = row.cells[i].strText;
-            CheckId(row, i, strId);
+        if (m_nIdColumn != g_nNoColumn && !row.cells[m_nIdColumn].strText.empty()) {
+            const std::string& strId = row.cells[m_nIdColumn].strText;
+            CheckId(row, m_nIdColumn, strId);
             if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
-                ThrowRefused(Place(row, i).Where() + "adding a record");
+                FailAddNew(row, m_nIdColumn, strId);
+            m_recordLines.push_back(row.nLine);
             return pRecord;
         }
         // Without an id of its own a record is named by its data row's
@@ -142,21 +157,43 @@ private:
         const std::string strId = std::to_string(m_nRecords + 1);
         CheckId(row, 0, strId);
         if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
-            ThrowRefused(Place(row, 0).Where() + "adding a record");
+            FailAddNew(row, 0, strId);
+        m_recordLines.push_back(row.nLine);
         return pRecord;
     }
 
     // Record ids are keys: one record each, and printable on one line of
-    // the tab-separated output.
-    void CheckId(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    // the tab-separated output. The database itself refuses an id it holds.
+    void CheckId(const CCsvRow& row, size_t nColumn, const std::string& strId) const
     {
         for (char ch : strId)
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
                 Fail(row, nColumn, "expected a record id without tabs, line breaks or other control characters");
-        auto inserted = m_idLines.emplace(strId, row.nLine);
-        if (!inserted.second)
+    }
+
+    [[noreturn]] void FailAddNew(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    {
+        const long nFirstLine = GetLastKestError() == KERR_BAD_RECORD_ID ? LineOfId(strId) : 0;
+        if (nFirstLine > 0)
             Fail(row, nColumn, "duplicate record id '" + ShownCell(strId) + "' (also on line " +
-                                   std::to_string(inserted.first->second) + ")");
+                                   std::to_string(nFirstLine) + ")");
+        ThrowRefused(Place(row, nColumn).Where() + "adding a record");
+    }
+
+    // The line of the record that holds this id, or 0 when none is found.
+    // The load keeps no index of its own beside the database's; the walk to
+    // the record is made only on the way to an error.
+    long LineOfId(const std::string& strId)
+    {
+        CKTranRec* pHolder = nullptr;
+        if (m_db.Db().GoToRecord(strId.c_str(), pHolder) != KRC_OK)
+            return 0;
+        size_t nOrdinal = 0;
+        CKTranRec* pRecord = nullptr;
+        for (KRETURNCODE eMove = m_db.Db().MoveFirst(pRecord); eMove == KRC_OK && pRecord != pHolder;
+             eMove = m_db.Db().MoveNext(pRecord))
+            ++nOrdinal;
+        return nOrdinal < m_recordLines.size() ? m_recordLines[nOrdinal] : 0;
     }
 
     void SetStatus(CKTranRec& record, const CCsvRow& row, size_t nColumn)
@@ -190,7 +227,9 @@ private:
     const std::string m_strTask;
     bool m_bHeaderRead = false;
     std::vector<CColumn> m_columns;
-    std::unordered_map<std::string, long> m_idLines;  // record id -> line it was first given on
+    std::unordered_map<std::string, const CFieldDef*> m_fieldsById;
+    std::vector<long> m_recordLines;   // the line of each record added, in list order
+    size_t m_nIdColumn = g_nNoColumn;
     long m_nRecords = 0;
 };
 

@@ -1,10 +1,12 @@
 // Reading a schema file: JSON in, a validated CSchema out. Every problem is
 // reported with the file name and the path of the offending key, so that a
 // user can find it without reading the tool's source.
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -80,15 +82,128 @@ public:
     const std::string& Duplicate() const { return m_strDuplicate; }
 
 private:
-    std::vector<std::set<std::string>> m_keysByDepth;
+    std::vector<std::unordered_set<std::string>> m_keysByDepth;
     std::string m_strDuplicate;
 };
+
+// A schema is four levels deep; anything much deeper is a mistake, and
+// would make the library's dump, which quotes a value in a message,
+// recurse once per level.
+constexpr size_t g_nMaxDepth = 64;
+
+// A first pass over the text that builds nothing: it finds where the text
+// stops being JSON a schema can have, with the byte offset that the
+// library's exceptions for numbers out of range do not carry.
+class CSyntaxCheck : public nlohmann::json_sax<json> {
+public:
+    enum EFault { eNone, eSyntax, eTooDeep, eOther };
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return Enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return Leave(); }
+    bool start_array(std::size_t) override { return Enter(); }
+    bool end_array() override { return Leave(); }
+    bool parse_error(std::size_t nPosition, const std::string& strToken, const nlohmann::detail::exception& e) override
+    {
+        m_eFault = dynamic_cast<const json::parse_error*>(&e) != nullptr ? eSyntax : eOther;
+        m_nPosition = nPosition;
+        m_strToken = strToken;
+        m_strWhat = e.what();
+        return false;
+    }
+
+    EFault Fault() const { return m_eFault; }
+    size_t Position() const { return m_nPosition; }
+    const std::string& Token() const { return m_strToken; }
+    const std::string& What() const { return m_strWhat; }
+
+private:
+    bool Enter()
+    {
+        if (++m_nDepth <= g_nMaxDepth)
+            return true;
+        m_eFault = eTooDeep;
+        return false;
+    }
+    bool Leave()
+    {
+        --m_nDepth;
+        return true;
+    }
+
+    size_t m_nDepth = 0;
+    EFault m_eFault = eNone;
+    size_t m_nPosition = 0;
+    std::string m_strToken;
+    std::string m_strWhat;
+};
+
+// Line and column of a byte offset, counted as the library counts them: the
+// column is the number of bytes read on the line, up to the offset.
+void LineAndColumn(const std::string& strText, size_t nOffset, long& nLine, long& nColumn)
+{
+    nOffset = std::min(nOffset, strText.size());
+    nLine = 1;
+    size_t nLineStart = 0;
+    for (size_t i = 0; i < nOffset; ++i)
+        if (strText[i] == '\n') {
+            ++nLine;
+            nLineStart = i + 1;
+        }
+    nColumn = static_cast<long>(nOffset - nLineStart);
+}
+
+// The offset just past the bracket that opens level nDepth + 1, strings
+// skipped; the text is known to nest that deep.
+size_t OffsetPastDepth(const std::string& strText, size_t nDepth)
+{
+    size_t nLevel = 0;
+    bool bInString = false;
+    for (size_t i = 0; i < strText.size(); ++i) {
+        const char ch = strText[i];
+        if (bInString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                bInString = false;
+        } else if (ch == '"') {
+            bInString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++nLevel > nDepth)
+                return i + 1;
+        } else if (ch == ']' || ch == '}') {
+            --nLevel;
+        }
+    }
+    return strText.size();
+}
+
+bool HasNul(const std::string& str) { return str.find('\0') != std::string::npos; }
 
 class CSchemaReader {
 public:
     explicit CSchemaReader(const std::string& strPath) : m_strPath(strPath) {}
 
     CSchema Read() const
+    {
+        // The checks below leave the library nothing to throw; should it
+        // still, the run ends with a message like any other.
+        try {
+            return ReadChecked();
+        } catch (const json::exception& e) {
+            Fail("", std::string("invalid schema: ") + e.what());
+        }
+    }
+
+private:
+    CSchema ReadChecked() const
     {
         const json root = Parse(ReadWholeFile(m_strPath));
         if (!root.is_object())
@@ -106,12 +221,13 @@ public:
         const json& fields = Require(root, "", "fields");
         if (!fields.is_array())
             Fail("fields", "expected an array of fields, got " + Shown(fields));
+        std::unordered_map<std::string, size_t> fieldIndex;
+        fieldIndex.reserve(fields.size());
         for (size_t i = 0; i < fields.size(); ++i)
-            AddField(schema, fields[i], i);
+            AddField(schema, fields[i], i, fieldIndex);
         return schema;
     }
 
-private:
     [[noreturn]] void Fail(const std::string& strAt, const std::string& strProblem) const
     {
         throw CKtranError(m_strPath + ": " + (strAt.empty() ? "" : strAt + ": ") + strProblem);
@@ -119,6 +235,7 @@ private:
 
     json Parse(const std::string& strText) const
     {
+        CheckSyntax(strText);
         CDuplicateKeyCheck check;
         json root;
         try {
@@ -127,8 +244,34 @@ private:
             FailParse(e.what());
         }
         if (!check.Duplicate().empty())
-            Fail("", "key \"" + check.Duplicate() + "\" appears twice in one object");
+            Fail("", "key " + json(check.Duplicate()).dump() + " appears twice in one object");
         return root;
+    }
+
+    void CheckSyntax(const std::string& strText) const
+    {
+        CSyntaxCheck check;
+        json::sax_parse(strText, &check);
+        long nLine = 0;
+        long nColumn = 0;
+        switch (check.Fault()) {
+        case CSyntaxCheck::eNone:
+            return;
+        case CSyntaxCheck::eSyntax:
+            FailParse(check.What());
+        case CSyntaxCheck::eTooDeep:
+            LineAndColumn(strText, OffsetPastDepth(strText, g_nMaxDepth), nLine, nColumn);
+            throw CKtranError(Where(m_strPath, nLine, nColumn) + "expected arrays and objects nested at most " +
+                              std::to_string(g_nMaxDepth) + " deep");
+        case CSyntaxCheck::eOther:
+            break;
+        }
+        // The one other fault of the parse is a number too large for a double.
+        LineAndColumn(strText, check.Position(), nLine, nColumn);
+        if (check.What().find("number overflow") != std::string::npos)
+            throw CKtranError(Where(m_strPath, nLine, nColumn) + "expected a number within the range of a double, got " +
+                              check.Token());
+        throw CKtranError(Where(m_strPath, nLine, nColumn) + "invalid JSON: " + check.What());
     }
 
     // The library's text reads "[json.exception.parse_error.101] parse error
@@ -149,6 +292,8 @@ private:
     void CheckKeys(const json& object, const std::string& strAt, std::initializer_list<const char*> allowed) const
     {
         for (auto it = object.begin(); it != object.end(); ++it) {
+            if (HasNul(it.key()))
+                Fail(strAt, "expected keys without NUL bytes, got " + Shown(it.key()));
             bool bKnown = false;
             std::string strList;
             for (const char* pszKey : allowed) {
@@ -175,7 +320,9 @@ private:
         return value.get<std::uint64_t>();
     }
 
-    void AddField(CSchema& schema, const json& value, size_t nIndex) const
+    // fieldIndex: the index in the file of each field id read so far.
+    void AddField(CSchema& schema, const json& value, size_t nIndex,
+                  std::unordered_map<std::string, size_t>& fieldIndex) const
     {
         const std::string strAt = "fields[" + std::to_string(nIndex) + "]";
         if (!value.is_object())
@@ -184,9 +331,10 @@ private:
 
         CFieldDef field;
         field.strId = ReadId(Require(value, strAt, "id"), strAt + ".id");
-        for (size_t i = 0; i < schema.fields.size(); ++i)
-            if (schema.fields[i].strId == field.strId)
-                Fail(strAt + ".id", "duplicate field id " + Shown(field.strId) + " (also fields[" + std::to_string(i) + "])");
+        const auto inserted = fieldIndex.emplace(field.strId, nIndex);
+        if (!inserted.second)
+            Fail(strAt + ".id", "duplicate field id " + Shown(field.strId) + " (also fields[" +
+                                    std::to_string(inserted.first->second) + "])");
         field.strName = field.strId;
         if (value.contains("name"))
             field.strName = ReadString(value["name"], strAt + ".name");
@@ -206,6 +354,9 @@ private:
     {
         if (!value.is_string())
             Fail(strAt, "expected a string, got " + Shown(value));
+        // The module takes ids and names as C strings, which end at a NUL.
+        if (HasNul(value.get_ref<const std::string&>()))
+            Fail(strAt, "expected a string without NUL bytes, got " + Shown(value));
         return value.get<std::string>();
     }
 

@@ -218,6 +218,14 @@ void RunSchema(const CLI::App& schema, CCommandLine& line)
         std::fprintf(stderr, "ktran: note: %s\n", strNotes.substr(nStart, nEnd - nStart).c_str());
 }
 
+// A full disk or a closed pipe shows only here, once the output is flushed;
+// a run whose output was lost has failed.
+void FlushOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw CKtranError(std::string("cannot write the output: ") + std::strerror(errno));
+}
+
 // Runs the chosen subcommand; output is written only after it succeeded.
 void RunCommand(const CLI::App& app, CCommandLine& line)
 {
@@ -231,6 +239,9 @@ void RunCommand(const CLI::App& app, CCommandLine& line)
         std::string strSummary;
         const std::string strOut = RunPair(line.pair, strSummary);
         WriteOutput(line.strOutput, strOut);
+        // The summary speaks of a run that succeeded, so the output goes
+        // first.
+        FlushOutput();
         Write(stderr, "ktran: " + strSummary);
     } else if (app.got_subcommand("walk")) {
         line.walk.schema = ToSchemaOptions(line.walkSchema);
@@ -248,10 +259,7 @@ int RunGuarded(const CLI::App& app, CCommandLine& line)
 {
     try {
         RunCommand(app, line);
-        // A full disk or a closed pipe shows only here, once the output is
-        // flushed; a run whose output was lost has failed.
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            throw CKtranError(std::string("cannot write the output: ") + std::strerror(errno));
+        FlushOutput();
         return 0;
     } catch (const CKtranError& e) {
         std::fprintf(stderr, "ktran: %s\n", e.what());
@@ -261,6 +269,10 @@ int RunGuarded(const CLI::App& app, CCommandLine& line)
         std::fprintf(stderr, "ktran: out of memory\n");
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ktran: out of memory\n");
+    } catch (const std::exception& e) {
+        // A fault no check above foresaw still ends the run with a line,
+        // not an abort.
+        std::fprintf(stderr, "ktran: internal error: %s\n", e.what());
     }
     return g_nExitFailed;
 }
