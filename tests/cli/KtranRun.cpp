@@ -65,8 +65,11 @@ int WaitFor(pid_t pid)
     return WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
 }
 
+// strStdoutPath: where stdout goes instead of a capture file (strOut then
+// stays empty); empty for the capture file.
 CRunResult Spawn(const std::string& strProgram, const std::vector<std::string>& args, const std::string& strWorkDir,
-                 bool bStderrTerminal, const std::string& strStdinPath = "/dev/null")
+                 bool bStderrTerminal, const std::string& strStdinPath = "/dev/null",
+                 const std::string& strStdoutPath = "")
 {
     CScratchDir capture;
     const std::string strOutPath = capture.Path() + "/stdout";
@@ -84,7 +87,8 @@ CRunResult Spawn(const std::string& strProgram, const std::vector<std::string>& 
     std::unique_ptr<CPty> pPty(bStderrTerminal ? new CPty : nullptr);
     posix_spawn_file_actions_addchdir_np(&spawn.actions, strWorkDir.c_str());
     posix_spawn_file_actions_addopen(&spawn.actions, 0, strStdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&spawn.actions, 1, strOutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&spawn.actions, 1, strStdoutPath.empty() ? strOutPath.c_str() : strStdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (pPty)
         posix_spawn_file_actions_adddup2(&spawn.actions, pPty->nSlave, 2);
     else
@@ -133,6 +137,12 @@ CRunResult RunKtranWithStdin(const std::vector<std::string>& args, const std::st
                              const std::string& strWorkDir)
 {
     return Spawn(KTRAN_EXE, args, strWorkDir, false, strStdinPath);
+}
+
+CRunResult RunKtranWithStdout(const std::string& strStdoutPath, const std::vector<std::string>& args,
+                              const std::string& strWorkDir)
+{
+    return Spawn(KTRAN_EXE, args, strWorkDir, false, "/dev/null", strStdoutPath);
 }
 
 CRunResult RunProgram(const std::string& strProgram, const std::vector<std::string>& args,

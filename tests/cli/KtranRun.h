@@ -38,6 +38,11 @@ CRunResult RunKtran(const std::vector<std::string>& args, const std::string& str
 CRunResult RunKtranWithStdin(const std::vector<std::string>& args, const std::string& strStdinPath,
                              const std::string& strWorkDir);
 
+// Runs ktran with its stdout on strStdoutPath (a device such as /dev/full)
+// instead of a capture file; strOut stays empty.
+CRunResult RunKtranWithStdout(const std::string& strStdoutPath, const std::vector<std::string>& args,
+                              const std::string& strWorkDir);
+
 // Runs any program the same way (stderr a file).
 CRunResult RunProgram(const std::string& strProgram, const std::vector<std::string>& args,
                       const std::string& strWorkDir);

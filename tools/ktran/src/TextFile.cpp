@@ -43,7 +43,7 @@ void AwaitWriter(int nFd, const std::string& strPath)
 {
     pollfd entry{nFd, POLLIN, 0};
     if (poll(&entry, 1, 0) == 0 && isatty(STDERR_FILENO))
-        std::fprintf(stderr, "waiting for input on '%s'\n", strPath.c_str());
+        std::fprintf(stderr, "ktran: waiting for input on '%s'\n", strPath.c_str());
     while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
     }
 }
