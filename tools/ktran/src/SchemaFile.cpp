@@ -62,30 +62,6 @@ std::string Shown(const json& value)
     return strText;
 }
 
-// nlohmann keeps the last of two equal keys without a word; a schema with a
-// key given twice is almost certainly a mistake, so the parse stops on it.
-class CDuplicateKeyCheck {
-public:
-    bool operator()(int, json::parse_event_t eEvent, json& parsed)
-    {
-        if (eEvent == json::parse_event_t::object_start) {
-            m_keysByDepth.emplace_back();
-        } else if (eEvent == json::parse_event_t::object_end) {
-            m_keysByDepth.pop_back();
-        } else if (eEvent == json::parse_event_t::key && !m_keysByDepth.empty()) {
-            const std::string& strKey = parsed.get_ref<const std::string&>();
-            if (!m_keysByDepth.back().insert(strKey).second && m_strDuplicate.empty())
-                m_strDuplicate = strKey;
-        }
-        return true;
-    }
-    const std::string& Duplicate() const { return m_strDuplicate; }
-
-private:
-    std::vector<std::unordered_set<std::string>> m_keysByDepth;
-    std::string m_strDuplicate;
-};
-
 // A schema is four levels deep; anything much deeper is a mistake, and
 // would make the library's dump, which quotes a value in a message,
 // recurse once per level.
@@ -93,7 +69,11 @@ constexpr size_t g_nMaxDepth = 64;
 
 // A first pass over the text that builds nothing: it finds where the text
 // stops being JSON a schema can have, with the byte offset that the
-// library's exceptions for numbers out of range do not carry.
+// library's exceptions for numbers out of range do not carry. It also finds
+// a key given twice in one object: nlohmann keeps the last of two equal keys
+// without a word, and a schema with a key given twice is almost certainly a
+// mistake. (The library's parse callback could see the keys too, but it
+// rescans the parent of every finished object: quadratic in the fields.)
 class CSyntaxCheck : public nlohmann::json_sax<json> {
 public:
     enum EFault { eNone, eSyntax, eTooDeep, eOther };
@@ -105,9 +85,22 @@ public:
     bool number_float(number_float_t, const string_t&) override { return true; }
     bool string(string_t&) override { return true; }
     bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return Enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return Leave(); }
+    bool start_object(std::size_t) override
+    {
+        m_keysByDepth.emplace_back();
+        return Enter();
+    }
+    bool key(string_t& strKey) override
+    {
+        if (!m_keysByDepth.back().insert(strKey).second && m_strDuplicate.empty())
+            m_strDuplicate = strKey;
+        return true;
+    }
+    bool end_object() override
+    {
+        m_keysByDepth.pop_back();
+        return Leave();
+    }
     bool start_array(std::size_t) override { return Enter(); }
     bool end_array() override { return Leave(); }
     bool parse_error(std::size_t nPosition, const std::string& strToken, const nlohmann::detail::exception& e) override
@@ -123,6 +116,8 @@ public:
     size_t Position() const { return m_nPosition; }
     const std::string& Token() const { return m_strToken; }
     const std::string& What() const { return m_strWhat; }
+    // The first key given twice in one object, or empty.
+    const std::string& Duplicate() const { return m_strDuplicate; }
 
 private:
     bool Enter()
@@ -143,6 +138,8 @@ private:
     size_t m_nPosition = 0;
     std::string m_strToken;
     std::string m_strWhat;
+    std::vector<std::unordered_set<std::string>> m_keysByDepth;
+    std::string m_strDuplicate;
 };
 
 // Line and column of a byte offset, counted as the library counts them: the
@@ -236,16 +233,8 @@ private:
     json Parse(const std::string& strText) const
     {
         CheckSyntax(strText);
-        CDuplicateKeyCheck check;
-        json root;
-        try {
-            root = json::parse(strText, std::ref(check));
-        } catch (const json::parse_error& e) {
-            FailParse(e.what());
-        }
-        if (!check.Duplicate().empty())
-            Fail("", "key " + json(check.Duplicate()).dump() + " appears twice in one object");
-        return root;
+        // The text is known to parse now.
+        return json::parse(strText);
     }
 
     void CheckSyntax(const std::string& strText) const
@@ -256,6 +245,8 @@ private:
         long nColumn = 0;
         switch (check.Fault()) {
         case CSyntaxCheck::eNone:
+            if (!check.Duplicate().empty())
+                Fail("", "key " + json(check.Duplicate()).dump() + " appears twice in one object");
             return;
         case CSyntaxCheck::eSyntax:
             FailParse(check.What());
