@@ -134,6 +134,9 @@ const std::vector<CHostileCase> g_aDataCases = {
     {"mixed line ends", OneField(g_pszStringField), "_id,a\r\nr1,x\rr2,y\nr3,ab\"c\r\n",
      "b.csv:4:2: stray quote (quote the whole cell and double every quote inside it)"},
     {"CR line ends load", OneField(g_pszStringField), "_id,a\rr1,x\r\rr2,\"y\rz\"\r", "", "r1\nr2\n"},
+    // The delimiter is told from the header line alone, also when lines end
+    // at a CR: the commas in the cells below do not count.
+    {"CR line ends with semicolons", OneField(g_pszStringField), "_id;a\rr1;x,y,z\rr2;u,v,w\r", "", "r1\nr2\n"},
     // The duplicate-id check is the database's now; the message still
     // names the line of the first one.
     {"duplicate record id far apart", OneField(g_pszStringField), "_id,a\nr1,x\nr2,x\n,x\nr3,x\nr2,x\nr9,\"a\"b\"\n",
@@ -152,6 +155,34 @@ TEST(HostileInput, DataFilesEndInOneLineNamingThePlace)
     for (const CHostileCase& test : g_aDataCases) {
         SCOPED_TRACE(test.pszName);
         ExpectAnswer(test, Walk(test));
+    }
+}
+
+// Address books and calendars are refused alike: their parsers would stop
+// reading at the NUL.
+TEST(HostileInput, CardsAndEventsRefuseNulBytes)
+{
+    struct CCase {
+        const char* pszFile;
+        std::string strData;
+        const char* pszError;
+    };
+    const CCase cases[] = {
+        {"x.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\0C\r\nEND:VCARD\r\n"s,
+         "ktran: x.vcf:7:5: expected UTF-8 text without NUL bytes, got the byte 0x00"},
+        {"x.ics",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:e\0\r\nDTSTART:20261222T100000Z\r\nSUMMARY:x\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n"s,
+         "ktran: x.ics:3:6: expected UTF-8 text without NUL bytes, got the byte 0x00"},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.pszFile);
+        CScratchDir dir;
+        dir.Write(test.pszFile, test.strData);
+        const CRunResult result = RunKtran({"walk", test.pszFile}, dir.Path());
+        EXPECT_EQ(result.strErr, std::string(test.pszError) + "\n");
+        EXPECT_EQ(result.strOut, "");
+        EXPECT_EQ(result.nStatus, 2);
     }
 }
 

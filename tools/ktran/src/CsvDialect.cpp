@@ -11,7 +11,7 @@ char DetectDelimiter(const std::string& strData)
             bQuoted = !bQuoted;
         else if (bQuoted)
             continue;
-        else if (ch == '\n')
+        else if (ch == '\n' || ch == '\r')
             break;
         else if (ch == ',')
             ++nComma;

@@ -27,6 +27,20 @@ struct CColumn {
     const CFieldDef* pField = nullptr;
 };
 
+// The parsers of address books and calendars read C strings, which would
+// end at a NUL byte: the file would be cut short there without a word.
+void RefuseNulBytes(const std::string& strPath, const std::string& strData)
+{
+    const size_t nNul = strData.find('\0');
+    if (nNul == std::string::npos)
+        return;
+    const size_t nLineEnd = strData.rfind('\n', nNul);
+    const size_t nLineStart = nLineEnd == std::string::npos ? 0 : nLineEnd + 1;
+    const long nLine = 1 + static_cast<long>(std::count(strData.begin(), strData.begin() + nLineStart, '\n'));
+    throw CKtranError(Where(strPath, nLine, static_cast<long>(nNul - nLineStart) + 1) +
+                      "expected UTF-8 text without NUL bytes, got the byte 0x00");
+}
+
 class CRecordLoader {
 public:
     CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
@@ -44,8 +58,10 @@ public:
         std::string strData = ReadInput(m_strPath);
         const CsvRowHandler onRow = [this](const CCsvRow& row) { OnRow(row); };
         if (m_eFormat == EInputFormat::eVcard) {
+            RefuseNulBytes(m_strPath, strData);
             ReadVcard(m_strPath, strData, onRow);
         } else if (m_eFormat == EInputFormat::eIcal) {
+            RefuseNulBytes(m_strPath, strData);
             ReadIcal(m_strPath, strData, onRow);
         } else {
             DropTrailingBlankLines(strData);

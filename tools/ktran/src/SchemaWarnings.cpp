@@ -1,6 +1,6 @@
 #include "SchemaWarnings.h"
 
-#include <set>
+#include <map>
 
 namespace {
 
@@ -9,13 +9,20 @@ constexpr std::uint32_t g_dwSubjectOnlyType = 20;
 
 std::uint16_t CodeOf(const CFieldDef& field) { return static_cast<std::uint16_t>(field.dwFlags & 0xFFFF); }
 
-// The codes the database leaves out of matching while exclusion is on.
-std::set<std::uint16_t> ExcludedCodes(const CSchema& schema)
+// The codes the database leaves out of matching while exclusion is on, each
+// with the first field flagged no_compare that has it (null for a code left
+// out by the database itself). One map, so that naming that field costs no
+// walk over all fields for every field excluded.
+using CExcludedCodes = std::map<std::uint16_t, const CFieldDef*>;
+
+CExcludedCodes ExcludedCodes(const CSchema& schema)
 {
-    std::set<std::uint16_t> codes = {2, 3, 5, 6, 7, 204};
+    CExcludedCodes codes;
     for (const CFieldDef& field : schema.fields)
         if ((field.dwFlags & KFF_NO_COMPARE) != 0 && CodeOf(field) != g_wSubjectCode)
-            codes.insert(CodeOf(field));
+            codes.emplace(CodeOf(field), &field);
+    for (std::uint16_t wCode : {2, 3, 5, 6, 7, 204})
+        codes.emplace(wCode, nullptr);
     return codes;
 }
 
@@ -23,7 +30,7 @@ enum class ECompared { eYes, eNoAsFlagged, eNoSilently };
 
 // Whether the database will compare this field; strWhy says why not when
 // the schema does not say so itself.
-ECompared Comparison(const CSchema& schema, const CFieldDef& field, const std::set<std::uint16_t>& excluded,
+ECompared Comparison(const CSchema& schema, const CFieldDef& field, const CExcludedCodes& excluded,
                      std::string& strWhy)
 {
     const std::string strCode = "code " + std::to_string(CodeOf(field));
@@ -38,11 +45,9 @@ ECompared Comparison(const CSchema& schema, const CFieldDef& field, const std::s
     if ((field.dwFlags & KFF_NO_COMPARE) != 0)
         return ECompared::eNoAsFlagged;
     strWhy = strCode + " is never compared while exclusion is on";
-    for (const CFieldDef& other : schema.fields)
-        if (CodeOf(other) == CodeOf(field) && (other.dwFlags & KFF_NO_COMPARE) != 0) {
-            strWhy += " (field '" + other.strId + "' is no_compare with the same code)";
-            break;
-        }
+    const CFieldDef* pFlagged = excluded.at(CodeOf(field));
+    if (pFlagged != nullptr)
+        strWhy += " (field '" + pFlagged->strId + "' is no_compare with the same code)";
     return ECompared::eNoSilently;
 }
 
@@ -50,7 +55,7 @@ ECompared Comparison(const CSchema& schema, const CFieldDef& field, const std::s
 
 std::vector<std::string> CompareWarnings(const CSchema& schema)
 {
-    const std::set<std::uint16_t> excluded = ExcludedCodes(schema);
+    const CExcludedCodes excluded = ExcludedCodes(schema);
     std::vector<std::string> warnings;
     bool bAnyCompared = false;
     for (const CFieldDef& field : schema.fields) {
