@@ -19,6 +19,7 @@
 #include "afxstr.h"
 
 class CKTranDB;
+class CKMatchState;
 
 // ---------------------------------------------------------------------------
 // One record: an id, a status, caller attributes, a recurring flag with an
@@ -93,12 +94,16 @@ public:
 
 private:
     friend class CKTranRecTestAccess;
+    friend class CKMatchState;
 
     KRETURNCODE AllocRecord();
     KRETURNCODE FreeRecord();
     KRETURNCODE GetFieldPtr(const char* pszFieldId, KFIELDTYPE eType, tagKFIELD*& pValue);
     KRETURNCODE GetFieldTemplate(const char* pszFieldId, KFIELDTYPE eType, tagKTRANFIELDTEMPLATE*& pTemplate);
     CString GetStrFieldType(KFIELDTYPE eType);
+    // Tells the database's match index that this record's values or
+    // recurring state may have changed; nothing for a record of no database.
+    void NoteMatchChange();
 
     char* m_pszRecordId;
     KRECORDSTATUS m_eRecordStatus;
@@ -113,6 +118,10 @@ private:
     CPtrArray* m_pValues;
     CMapStringToPtr* m_pRecordIdMap;
     const CMapStringToPtr* m_pFieldMap;
+    // The match index state of the database that created the record (null
+    // for any other record), and the record's entry in that index.
+    CKMatchState* m_pMatchState;
+    std::uint32_t m_nMatchEntry;
 };
 
 // ---------------------------------------------------------------------------
@@ -193,6 +202,9 @@ private:
     KRETURNCODE FreeFieldTemplate(tagKTRANFIELDTEMPLATE*& pTemplate);
     KRETURNCODE BuildExcludedList(CMapPtrToPtr& codes);
     KRETURNCODE BuildIncludedList(CMapPtrToPtr& codes);
+    KRETURNCODE FindMatch(CKTranRec* pRecord, CKTranRec*& pMatch, int bIndexed);
+    KRETURNCODE ScanForMatch(CKTranRec* pRecord, CKTranRec*& pMatch);
+    int FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCODE& rc);
     int IsCompatibleRecord(CKTranRec* pRecord);
     int IsEqual(CKTranRec* pFirst, CKTranRec* pSecond);
     int IsEqual(KFIELDTYPE eType, const tagKFIELD& first, const tagKFIELD& second, int bEmptyEqual);
@@ -217,6 +229,9 @@ private:
     std::int32_t m_bOwnsFieldMap;
     CString m_strSortDateField;
     CString m_strSortTimeField;
+    // The match index: built at the first match that can use it, kept up to
+    // date by the records it holds (null when it could not be created).
+    CKMatchState* m_pMatchState;
 };
 
 // Factories. A new database is closed.

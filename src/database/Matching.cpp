@@ -7,26 +7,12 @@
 
 #include "KTranDB.h"
 
+#include "KMatchRules.h"
 #include "KStrCmp.h"
 #include "StoreCommon.h"
 #include "KTemplateMap.h"
 
 namespace {
-
-// Characters that do not count when strings are compared leniently:
-// spacing, line ends and most punctuation. The colon, quotes, brackets and
-// every byte above 0x7F do count.
-constexpr const char kStripSet[] = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/";
-
-// The one code whose empty strings never match: an item without a subject
-// is not the same item as another without one.
-constexpr std::uint32_t kStrictEmptyCode = 711;
-
-int HasCode(const CMapPtrToPtr& codes, std::uint32_t dwCode)
-{
-    void* pValue = nullptr;
-    return codes.Lookup(reinterpret_cast<void*>(static_cast<std::uintptr_t>(dwCode)), pValue);
-}
 
 // A copy of psz without the strip set, in a buffer of the utility library;
 // null when the buffer or the strip fails.
@@ -38,7 +24,7 @@ char* StrippedCopy(const char* psz)
     char* pszBuffer = nullptr;
     if (AllocKestString(pszBuffer, static_cast<int>(nLength + 1)) != KRC_OK)
         return nullptr;
-    if (StripChars(psz, pszBuffer, kStripSet) != KRC_OK)
+    if (StripChars(psz, pszBuffer, kMatchStripSet) != KRC_OK)
         FreeKestString(pszBuffer);
     return pszBuffer;
 }
@@ -80,6 +66,14 @@ std::uint32_t BooleanWord(const tagKFIELD& value)
 
 KRETURNCODE CKTranDB::GetMatchingRecord(CKTranRec* pRecord, CKTranRec*& pMatch)
 {
+    return FindMatch(pRecord, pMatch, 1);
+}
+
+// The index gives the scan's answer with the scan's side effects; the scan
+// itself answers whenever the index cannot (a given record whose reads are
+// not silent, no memory for the index), and tests ask it directly.
+KRETURNCODE CKTranDB::FindMatch(CKTranRec* pRecord, CKTranRec*& pMatch, int bIndexed)
+{
     if (!m_bOpen)
         return KRefuseClosedDb();
     if (pRecord == nullptr)
@@ -94,9 +88,17 @@ KRETURNCODE CKTranDB::GetMatchingRecord(CKTranRec* pRecord, CKTranRec*& pMatch)
         if (rc != KRC_OK)
             return rc;
     }
-    // A walk of its own: neither the cursor nor the status walk moves. The
-    // given record is not skipped, so a record of this database finds
-    // itself unless an earlier record equals it.
+    KRETURNCODE rc = KRC_NODATA;
+    if (bIndexed && FindIndexedMatch(pRecord, pMatch, rc))
+        return rc;
+    return ScanForMatch(pRecord, pMatch);
+}
+
+// A walk of its own: neither the cursor nor the status walk moves. The
+// given record is not skipped, so a record of this database finds itself
+// unless an earlier record equals it.
+KRETURNCODE CKTranDB::ScanForMatch(CKTranRec* pRecord, CKTranRec*& pMatch)
+{
     for (POSITION pos = m_pRecordList->GetHeadPosition(); pos != nullptr;) {
         CKTranRec* pCandidate = static_cast<CKTranRec*>(m_pRecordList->GetNext(pos));
         if (pCandidate != nullptr && IsEqual(pRecord, pCandidate)) {
@@ -154,7 +156,7 @@ int CKTranDB::IsEqual(CKTranRec* pFirst, CKTranRec* pSecond)
     int nCompared = 0;
     for (; rc == KRC_OK; rc = pFirst->GetNextFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder)) {
         const std::uint32_t dwCode = static_cast<std::uint32_t>(dwFlags) & KFF_CODE_MASK;
-        if (HasCode(m_ExcludedCodes, dwCode) || (bRestricted && !HasCode(m_IncludedCodes, dwCode)))
+        if (!KIsComparedCode(m_ExcludedCodes, m_IncludedCodes, bRestricted, dwCode))
             continue;
         // One type variable for both reads: a recurring object answers
         // into it, and the comparison uses what it holds afterwards.

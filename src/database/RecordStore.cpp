@@ -3,6 +3,7 @@
 // record id index, and the cursor moves onto it.
 #include "KTranDB.h"
 
+#include "KMatchState.h"
 #include "StoreCommon.h"
 
 namespace {
@@ -115,6 +116,15 @@ KRETURNCODE AddRecord(SRecordStore& store, const char* pszId, const char* pszLow
     return KRC_OK;
 }
 
+// A record the database made reports its changes to the database's match
+// index from the start.
+KRETURNCODE AdoptIfAdded(CKMatchState* pMatchState, KRETURNCODE rc, CKTranRec* pRecord)
+{
+    if (rc == KRC_OK && pMatchState != nullptr)
+        pMatchState->Adopt(*pRecord);
+    return rc;
+}
+
 }  // namespace
 
 KRETURNCODE CKTranDB::AddNew(CKTranRec*& pRecord)
@@ -126,7 +136,8 @@ KRETURNCODE CKTranDB::AddNew(CKTranRec*& pRecord)
     if (rc != KRC_OK)
         return rc;
     SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
-    return AddRecord(store, strId, kMsgLowMemoryGenerated, pRecord);
+    const KRETURNCODE rcAdd = AddRecord(store, strId, kMsgLowMemoryGenerated, pRecord);
+    return AdoptIfAdded(m_pMatchState, rcAdd, pRecord);
 }
 
 // Any other id is accepted as it is: the empty string is an id, and ids
@@ -138,7 +149,8 @@ KRETURNCODE CKTranDB::AddNew(const char* pszRecordId, CKTranRec*& pRecord)
     if (pszRecordId == nullptr)
         return KFail(KERR_BAD_RECORD_ID, "CKTranDB::AddNew : Invalid record Id\n");
     SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
-    return AddRecord(store, pszRecordId, kMsgLowMemoryGivenId, pRecord);
+    const KRETURNCODE rcAdd = AddRecord(store, pszRecordId, kMsgLowMemoryGivenId, pRecord);
+    return AdoptIfAdded(m_pMatchState, rcAdd, pRecord);
 }
 
 // Only field values travel: the copy keeps its own new id and the initial

@@ -1,6 +1,7 @@
 // The database object itself: construction, destruction, Open and Close.
 #include "KTranDB.h"
 
+#include "KMatchState.h"
 #include "afxexcept.h"
 #include "kvUtil.h"
 
@@ -39,7 +40,8 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, int bExclusion)
       m_posNext(nullptr),
       m_posFieldIter(nullptr),
       m_bOpen(0),
-      m_bOwnsFieldMap(0)
+      m_bOwnsFieldMap(0),
+      m_pMatchState(CKMatchState::Create())
 {
     try {
         if (AllocKDB() != KRC_OK)
@@ -61,6 +63,7 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, int bExclusion)
             BuildIncludedList(m_IncludedCodes);
     } catch (...) {
         FreeKDB();
+        CKMatchState::Destroy(m_pMatchState);
         if (m_bOwnsFieldMap)
             FreeFieldMap();
         throw;
@@ -84,7 +87,8 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, const CMapStringToPtr* pFiel
       m_posNext(nullptr),
       m_posFieldIter(nullptr),
       m_bOpen(0),
-      m_bOwnsFieldMap(0)
+      m_bOwnsFieldMap(0),
+      m_pMatchState(CKMatchState::Create())
 {
     try {
         if (AllocKDB() != KRC_OK)
@@ -108,6 +112,7 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, const CMapStringToPtr* pFiel
             BuildIncludedList(m_IncludedCodes);
     } catch (...) {
         FreeKDB();
+        CKMatchState::Destroy(m_pMatchState);
         m_pFieldMap = nullptr;
         throw;
     }
@@ -116,6 +121,8 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, const CMapStringToPtr* pFiel
 CKTranDB::~CKTranDB()
 {
     FreeKDB();
+    // After the records, which leave the index as they go.
+    CKMatchState::Destroy(m_pMatchState);
     if (m_bOwnsFieldMap)
         FreeFieldMap();
     else

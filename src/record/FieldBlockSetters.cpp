@@ -8,6 +8,7 @@
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const char* pszValue)
 {
+    NoteMatchChange();
     if (IsRecurringRecord())
         return KRec::TellRecurringString(m_pRecurring, pszFieldId, pszValue);
     tagKTRANFIELDTEMPLATE* pTemplate = nullptr;
@@ -25,6 +26,7 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const char* pszValue)
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const unsigned char* pbValue)
 {
+    NoteMatchChange();
     if (IsRecurringRecord())
         return KRec::TellRecurringBinary(m_pRecurring, pszFieldId, pbValue);
     tagKTRANFIELDTEMPLATE* pTemplate = nullptr;

@@ -27,6 +27,7 @@ tagKFIELD DoubleCell(double dValue)
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, KFIELDTYPE eType, const tagKFIELD& value)
 {
+    NoteMatchChange();
     // The object gets the caller's own type and cell, unchecked.
     if (IsRecurringRecord())
         return KRec::TellRecurring(m_pRecurring, pszFieldId, eType, value);
@@ -47,6 +48,7 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, KFIELDTYPE eType, const 
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, int nValue)
 {
+    NoteMatchChange();
     const tagKFIELD cell = WordCell(nValue);
     if (IsRecurringRecord())
         return KRec::TellRecurring(m_pRecurring, pszFieldId, KFT_INTEGER, cell);
@@ -59,6 +61,7 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, int nValue)
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, double dValue)
 {
+    NoteMatchChange();
     const tagKFIELD cell = DoubleCell(dValue);
     if (IsRecurringRecord())
         return KRec::TellRecurring(m_pRecurring, pszFieldId, KFT_FLOAT, cell);
@@ -71,6 +74,7 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, double dValue)
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, unsigned char bValue)
 {
+    NoteMatchChange();
     const tagKFIELD cell = WordCell(bValue);
     if (IsRecurringRecord())
         return KRec::TellRecurring(m_pRecurring, pszFieldId, KFT_BOOLEAN, cell);
@@ -83,6 +87,7 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, unsigned char bValue)
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const COleDateTime& dtValue, KFIELDTYPE eType)
 {
+    NoteMatchChange();
     // The object sees the day number as it is, whatever the status, and the
     // caller's type unchecked.
     if (IsRecurringRecord())
@@ -101,6 +106,7 @@ KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const COleDateTime& dtVa
 
 KRETURNCODE CKTranRec::SetField(const char* pszFieldId, const COleDateTimeSpan& tsValue)
 {
+    NoteMatchChange();
     if (IsRecurringRecord())
         return KRec::TellRecurring(m_pRecurring, pszFieldId, KFT_TIMESPAN, DoubleCell(tsValue.m_span));
     tagKTRANFIELDTEMPLATE* pTemplate = nullptr;

@@ -5,12 +5,17 @@
 
 int CKTranRec::IsRecurringRecord() { return m_bRecurring; }
 
-void CKTranRec::SetRecurRecStatus(int bRecurring) { m_bRecurring = bRecurring; }
+void CKTranRec::SetRecurRecStatus(int bRecurring)
+{
+    NoteMatchChange();
+    m_bRecurring = bRecurring;
+}
 
 CKRecurring* CKTranRec::GetRecurObject() { return m_bRecurring ? m_pRecurring : nullptr; }
 
 int CKTranRec::SetRecurringObject(CKRecurring* pRecurring)
 {
+    NoteMatchChange();
     // An ordinary record takes no object; the caller keeps its own.
     if (!m_bRecurring)
         return 0;

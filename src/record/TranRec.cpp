@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "KLog.h"
+#include "KMatchState.h"
 #include "KTranDB.h"
 #include "OwnedString.h"
 #include "RecordValues.h"
@@ -25,7 +26,9 @@ CKTranRec::CKTranRec(const char* pszRecordId, CMapStringToPtr* pRecordIdMap, con
       m_posFieldIter(nullptr),
       m_pValues(nullptr),
       m_pRecordIdMap(pRecordIdMap),
-      m_pFieldMap(pFieldMap)
+      m_pFieldMap(pFieldMap),
+      m_pMatchState(nullptr),
+      m_nMatchEntry(0)
 {
     // Neither failure can be reported from here: a failed copy leaves the
     // record without an id, a failed array leaves it without slots.
@@ -54,7 +57,9 @@ CKTranRec::CKTranRec(const CKTranRec& src)
       m_posFieldIter(nullptr),
       m_pValues(nullptr),
       m_pRecordIdMap(nullptr),   // a copy is in no database
-      m_pFieldMap(src.m_pFieldMap)
+      m_pFieldMap(src.m_pFieldMap),
+      m_pMatchState(nullptr),   // nor, so, in any match index
+      m_nMatchEntry(0)
 {
     try {
         KRec::CopyOwnedString(m_pszRecordId, src.m_pszRecordId);
@@ -91,6 +96,8 @@ CKTranRec& CKTranRec::operator=(const CKTranRec& src)
     std::swap(m_pValues, copy.m_pValues);
     std::swap(m_pRecordIdMap, copy.m_pRecordIdMap);
     std::swap(m_pFieldMap, copy.m_pFieldMap);
+    // The record stays whatever database's it was, under new values.
+    NoteMatchChange();
     // copy now holds what this record held and releases it as any record
     // does, with the old map's types. This record, like any copy, is left
     // without an index: renaming it must not move another record's entry.
@@ -99,6 +106,8 @@ CKTranRec& CKTranRec::operator=(const CKTranRec& src)
 
 CKTranRec::~CKTranRec()
 {
+    if (m_pMatchState != nullptr)
+        m_pMatchState->Forget(*this);
     if (m_pValues != nullptr)
         FreeRecord();
     else if (m_bRecurring)

@@ -1,0 +1,298 @@
+// Building and keeping the match index (see KMatchState.h).
+#include "KMatchState.h"
+
+#include <algorithm>
+#include <new>
+
+#include "afxexcept.h"
+#include "record/FieldSlots.h"
+
+namespace {
+
+// Dropping dead entries is left to a rebuild once they outnumber the live
+// ones; below this many they are not worth a rebuild.
+constexpr std::size_t kDeadBeforeRebuild = 4096;
+constexpr std::size_t kMinBuckets = 16;
+// Entry numbers must stay below kNoEntry; a database that has seen this
+// many records since the last build starts over.
+constexpr std::size_t kMaxEntries = 0xFFFFFFF0u;
+
+std::size_t BucketCountFor(std::size_t nEntries)
+{
+    std::size_t nBuckets = kMinBuckets;
+    while (nBuckets < 2 * nEntries)
+        nBuckets *= 2;
+    return nBuckets;
+}
+
+template <class T>
+void Release(KMatchVector<T>& items) noexcept
+{
+    KMatchVector<T>().swap(items);
+}
+
+}  // namespace
+
+CKMatchState* CKMatchState::Create() noexcept
+{
+    return new (std::nothrow) CKMatchState;
+}
+
+void CKMatchState::Destroy(CKMatchState*& pState) noexcept
+{
+    delete pState;
+    pState = nullptr;
+}
+
+void CKMatchState::Drop() noexcept
+{
+    Release(m_entries);
+    Release(m_buckets);
+    Release(m_loud);
+    Release(m_dirty);
+    Release(m_fields);
+    m_nSchemaSize = -1;
+    m_nLive = 0;
+    m_nDead = 0;
+    m_bBuilt = 0;
+}
+
+void CKMatchState::Adopt(CKTranRec& record) noexcept
+{
+    record.m_pMatchState = this;
+    record.m_nMatchEntry = kNoEntry;
+    if (!m_bBuilt)
+        return;
+    try {
+        if (m_entries.size() >= kMaxEntries) {
+            Drop();
+            return;
+        }
+        const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.push_back(SEntry{&record, 0, kNoEntry, kNoEntry, kNowhere, 1});
+        m_dirty.push_back(nEntry);
+        record.m_nMatchEntry = nEntry;
+        ++m_nLive;
+        if (m_entries.size() > m_buckets.size() / 2)
+            GrowTable();
+    } catch (CException* e) {
+        // Keeping up is the index's own business: without memory it is
+        // built again by a later match.
+        e->Delete();
+        Drop();
+    }
+}
+
+void CKMatchState::NoteChange(CKTranRec& record) noexcept
+{
+    if (!m_bBuilt)
+        return;
+    const std::uint32_t nEntry = EntryOf(record);
+    if (nEntry == kNoEntry || m_entries[nEntry].bDirty)
+        return;
+    try {
+        m_dirty.push_back(nEntry);
+        m_entries[nEntry].bDirty = 1;
+    } catch (CException* e) {
+        e->Delete();
+        Drop();
+    }
+}
+
+void CKMatchState::Forget(CKTranRec& record) noexcept
+{
+    if (!m_bBuilt)
+        return;
+    const std::uint32_t nEntry = EntryOf(record);
+    if (nEntry == kNoEntry)
+        return;
+    Unplace(nEntry);
+    m_entries[nEntry].pRecord = nullptr;
+    --m_nLive;
+    ++m_nDead;
+    if (m_nLive == 0)
+        Drop();   // all records gone: nothing worth keeping
+}
+
+std::uint32_t CKMatchState::EntryOf(const CKTranRec& record) const noexcept
+{
+    const std::uint32_t nEntry = record.m_nMatchEntry;
+    if (nEntry >= m_entries.size() || m_entries[nEntry].pRecord != &record)
+        return kNoEntry;
+    return nEntry;
+}
+
+bool CKMatchState::IsLoud(const CKTranRec& record, int nSchemaSize)
+{
+    return record.m_bRecurring || (nSchemaSize > 0 && !KRec::SlotInside(record.m_pValues, nSchemaSize - 1));
+}
+
+bool CKMatchState::Ready(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records)
+{
+    const bool bSameFields =
+        m_bBuilt && m_nSchemaSize == nSchemaSize && m_fields.size() == fields.size() &&
+        std::equal(fields.begin(), fields.end(), m_fields.begin(), [](const SMatchField& a, const SMatchField& b) {
+            return a.nSlot == b.nSlot && a.eType == b.eType;
+        });
+    if (bSameFields && !(m_nDead > kDeadBeforeRebuild && m_nDead > m_nLive)) {
+        Refile();
+        return true;
+    }
+    bool bFollowed = true;
+    Build(fields, nSchemaSize, records, bFollowed);
+    return bFollowed;
+}
+
+void CKMatchState::Build(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records,
+                         bool& bFollowed)
+{
+    Drop();
+    const std::size_t nRecords = static_cast<std::size_t>(records.GetCount());
+    if (nRecords >= kMaxEntries) {
+        bFollowed = false;
+        return;
+    }
+    m_fields.assign(fields.begin(), fields.end());
+    m_nSchemaSize = nSchemaSize;
+    m_entries.reserve(nRecords);
+    m_buckets.assign(BucketCountFor(nRecords), SBucket{kNoEntry, kNoEntry});
+    for (POSITION pos = records.GetHeadPosition(); pos != nullptr;) {
+        CKTranRec* pRecord = static_cast<CKTranRec*>(records.GetNext(pos));
+        if (pRecord == nullptr)
+            continue;
+        // A record that does not report its changes here cannot be filed.
+        if (pRecord->m_pMatchState != this) {
+            Drop();
+            bFollowed = false;
+            return;
+        }
+        const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.push_back(SEntry{pRecord, 0, kNoEntry, kNoEntry, kNowhere, 0});
+        pRecord->m_nMatchEntry = nEntry;
+        Place(nEntry);
+    }
+    m_nLive = m_entries.size();
+    m_bBuilt = 1;
+}
+
+void CKMatchState::Refile()
+{
+    for (const std::uint32_t nEntry : m_dirty) {
+        SEntry& entry = m_entries[nEntry];
+        entry.bDirty = 0;
+        if (entry.pRecord == nullptr)
+            continue;
+        Unplace(nEntry);
+        Place(nEntry);
+    }
+    m_dirty.clear();
+}
+
+void CKMatchState::Place(std::uint32_t nEntry)
+{
+    SEntry& entry = m_entries[nEntry];
+    const CKTranRec& record = *entry.pRecord;
+    if (IsLoud(record, m_nSchemaSize)) {
+        // Appended records come last; only a record turning loud again lands
+        // in the middle.
+        auto it = std::lower_bound(m_loud.begin(), m_loud.end(), nEntry);
+        m_loud.insert(it, nEntry);
+        entry.ePlace = kLoud;
+        return;
+    }
+    std::uint64_t qwKey = 0;
+    if (!KeyOf(record, m_fields, nullptr, qwKey)) {
+        entry.ePlace = kNowhere;   // can never be equal to anything
+        return;
+    }
+    entry.qwKey = qwKey;
+    Link(nEntry);
+    entry.ePlace = kKeyed;
+}
+
+void CKMatchState::Unplace(std::uint32_t nEntry) noexcept
+{
+    SEntry& entry = m_entries[nEntry];
+    if (entry.ePlace == kKeyed) {
+        Unlink(nEntry);
+    } else if (entry.ePlace == kLoud) {
+        auto it = std::lower_bound(m_loud.begin(), m_loud.end(), nEntry);
+        if (it != m_loud.end() && *it == nEntry)
+            m_loud.erase(it);
+    }
+    entry.ePlace = kNowhere;
+}
+
+// Keeps each chain in entry order, so that a lookup meets candidates in
+// list order and can stop at the first equal one. New records go to the
+// tail at once; a rewritten record walks back to its place.
+void CKMatchState::Link(std::uint32_t nEntry)
+{
+    SEntry& entry = m_entries[nEntry];
+    SBucket& bucket = m_buckets[entry.qwKey & (m_buckets.size() - 1)];
+    std::uint32_t nAfter = bucket.nTail;
+    while (nAfter != kNoEntry && nAfter > nEntry)
+        nAfter = m_entries[nAfter].nPrev;
+    const std::uint32_t nBefore = nAfter == kNoEntry ? bucket.nHead : m_entries[nAfter].nNext;
+    entry.nPrev = nAfter;
+    entry.nNext = nBefore;
+    (nAfter == kNoEntry ? bucket.nHead : m_entries[nAfter].nNext) = nEntry;
+    (nBefore == kNoEntry ? bucket.nTail : m_entries[nBefore].nPrev) = nEntry;
+}
+
+void CKMatchState::Unlink(std::uint32_t nEntry) noexcept
+{
+    SEntry& entry = m_entries[nEntry];
+    SBucket& bucket = m_buckets[entry.qwKey & (m_buckets.size() - 1)];
+    (entry.nPrev == kNoEntry ? bucket.nHead : m_entries[entry.nPrev].nNext) = entry.nNext;
+    (entry.nNext == kNoEntry ? bucket.nTail : m_entries[entry.nNext].nPrev) = entry.nPrev;
+    entry.nPrev = kNoEntry;
+    entry.nNext = kNoEntry;
+}
+
+// Doubles the bucket table and files the keyed entries again in entry
+// order, which keeps every chain ordered.
+void CKMatchState::GrowTable()
+{
+    KMatchVector<SBucket> buckets(BucketCountFor(m_entries.size()), SBucket{kNoEntry, kNoEntry});
+    m_buckets.swap(buckets);
+    for (std::uint32_t nEntry = 0; nEntry < m_entries.size(); ++nEntry) {
+        if (m_entries[nEntry].ePlace != kKeyed)
+            continue;
+        SEntry& entry = m_entries[nEntry];
+        SBucket& bucket = m_buckets[entry.qwKey & (m_buckets.size() - 1)];
+        entry.nNext = kNoEntry;
+        entry.nPrev = bucket.nTail;
+        (bucket.nTail == kNoEntry ? bucket.nHead : m_entries[bucket.nTail].nNext) = nEntry;
+        bucket.nTail = nEntry;
+    }
+}
+
+std::uint32_t CKMatchState::NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const
+{
+    while (nEntry != kNoEntry && m_entries[nEntry].qwKey != qwKey)
+        nEntry = m_entries[nEntry].nNext;
+    return nEntry;
+}
+
+CKMatchState::SCursor CKMatchState::Begin(std::uint64_t qwKey, bool bKeyed) const
+{
+    SCursor cursor{kNoEntry, 0, qwKey, bKeyed};
+    if (bKeyed && !m_buckets.empty())
+        cursor.nKeyed = NextKeyed(m_buckets[qwKey & (m_buckets.size() - 1)].nHead, qwKey);
+    return cursor;
+}
+
+CKTranRec* CKMatchState::Next(SCursor& cursor) const
+{
+    const std::uint32_t nLoud = cursor.nLoud < m_loud.size() ? m_loud[cursor.nLoud] : kNoEntry;
+    if (cursor.nKeyed == kNoEntry && nLoud == kNoEntry)
+        return nullptr;
+    if (nLoud < cursor.nKeyed) {
+        ++cursor.nLoud;
+        return m_entries[nLoud].pRecord;
+    }
+    const std::uint32_t nEntry = cursor.nKeyed;
+    cursor.nKeyed = NextKeyed(m_entries[nEntry].nNext, cursor.qwKey);
+    return m_entries[nEntry].pRecord;
+}

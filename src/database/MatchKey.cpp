@@ -1,0 +1,114 @@
+// The key under which the match index files a record. Two values that the
+// value comparison calls equal always get the same key:
+//   string            the text without the strip set, ASCII letters lowered;
+//                     a null string keys as ""
+//   integer, boolean  the 32-bit word
+//   float, dates      the double's bits, -0.0 taken as +0.0; NaN equals
+//                     nothing and has no key
+//   binary            nothing but its presence
+// Equal keys do not make values equal ("--" and a null string share the
+// key ""), which is why every candidate is compared literally.
+#include <array>
+#include <cstring>
+
+#include "KMatchRules.h"
+#include "KMatchState.h"
+#include "record/FieldSlots.h"
+
+namespace {
+
+std::array<bool, 256> StripTable()
+{
+    std::array<bool, 256> table{};
+    for (const char* p = kMatchStripSet; *p != '\0'; ++p)
+        table[static_cast<unsigned char>(*p)] = true;
+    return table;
+}
+
+const std::array<bool, 256> g_abStrip = StripTable();
+
+// A strong 64-bit finaliser, so that the low bits that pick a bucket
+// depend on every bit of the key.
+inline std::uint64_t Mix(std::uint64_t x)
+{
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+inline std::uint64_t Combine(std::uint64_t qwKey, std::uint64_t qwPart)
+{
+    return Mix(qwKey + 0x9e3779b97f4a7c15ULL + qwPart);
+}
+
+std::uint64_t StringKey(const char* psz)
+{
+    std::uint64_t qwHash = 0xcbf29ce484222325ULL;   // FNV-1a
+    if (psz == nullptr)
+        return qwHash;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(psz); *p != 0; ++p) {
+        if (g_abStrip[*p])
+            continue;
+        const unsigned char ch = (*p >= 'A' && *p <= 'Z') ? static_cast<unsigned char>(*p - 'A' + 'a') : *p;
+        qwHash = (qwHash ^ ch) * 0x100000001b3ULL;
+    }
+    return qwHash;
+}
+
+// False for a value that equals nothing.
+bool ValueKey(KFIELDTYPE eType, const tagKFIELD& value, std::uint64_t& qwPart)
+{
+    switch (eType) {
+    case KFT_INTEGER:
+    case KFT_BOOLEAN: {
+        std::uint32_t dwWord = 0;
+        std::memcpy(&dwWord, &value, sizeof dwWord);
+        qwPart = dwWord;
+        return true;
+    }
+    case KFT_FLOAT:
+    case KFT_DATE:
+    case KFT_TIME:
+    case KFT_DATETIME:
+    case KFT_TIMESPAN: {
+        double d = eType == KFT_FLOAT ? value.dValue : value.dtValue;
+        if (d != d)
+            return false;
+        if (d == 0.0)
+            d = 0.0;
+        std::memcpy(&qwPart, &d, sizeof qwPart);
+        return true;
+    }
+    case KFT_STRING:
+        qwPart = StringKey(value.pszValue);
+        return true;
+    case KFT_BINARY:
+        qwPart = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool CKMatchState::KeyOf(const CKTranRec& record, const KMatchVector<SMatchField>& fields, const int* pSlots,
+                         std::uint64_t& qwKey)
+{
+    const CPtrArray* pValues = record.m_pValues;
+    qwKey = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int nSlot = pSlots != nullptr ? pSlots[i] : fields[i].nSlot;
+        if (!KRec::SlotInside(pValues, nSlot))
+            return false;
+        const tagKFIELD* pValue = KRec::SlotValue(*pValues, nSlot);
+        std::uint64_t qwPart = 0;
+        if (pValue == nullptr || !ValueKey(fields[i].eType, *pValue, qwPart))
+            return false;
+        qwKey = Combine(qwKey, qwPart);
+    }
+    return true;
+}

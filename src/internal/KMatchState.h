@@ -1,0 +1,134 @@
+// The match index of one database: its records filed under the key of
+// their compared values, so that a match reads a handful of candidates
+// instead of the whole record list.
+//
+// The index proposes, the literal record comparison decides: two values
+// that compare equal always have equal keys, so every record that could be
+// the answer is proposed, and a proposal that is not equal only costs one
+// comparison. Records whose reads are not silent (recurring ones, and those
+// whose value array is shorter than the schema) are never filed: they are
+// kept in list order and compared with every query, as the scan would.
+//
+// Entries are numbered in list order (records are only ever appended), so
+// entry numbers order candidates as the scan meets them. The index is built
+// at the first query that can use it and kept true lazily: every change to
+// a record marks it dirty, and the next query re-files the dirty records.
+// Changes that alter every key (a new field, another set of compared
+// fields, all records gone) drop the index; the next query builds it again.
+//
+// Its memory comes from the module's allocator, so it runs out of memory as
+// everything else does (CMemoryException*); the record hooks never raise
+// and simply drop the index when that happens.
+#ifndef KTRAN_KMATCHSTATE_H
+#define KTRAN_KMATCHSTATE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "KAfxAllocator.h"
+#include "KTranDB.h"
+
+// One compared field as the index reads it: the slot and type of the field
+// in the database's schema.
+struct SMatchField {
+    int nSlot;
+    KFIELDTYPE eType;
+};
+
+template <class T>
+using KMatchVector = std::vector<T, KAfxAllocator<T>>;
+
+class CKMatchState {
+public:
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+
+    // The state is created with plain nothrow allocation: it is tiny, and
+    // its absence only means that every match scans.
+    static CKMatchState* Create() noexcept;
+    static void Destroy(CKMatchState*& pState) noexcept;
+
+    // Record hooks; none of them raises.
+    void Adopt(CKTranRec& record) noexcept;        // a new record of the database
+    void NoteChange(CKTranRec& record) noexcept;   // values or recurring state changed
+    void Forget(CKTranRec& record) noexcept;       // the record is being destroyed
+    void Drop() noexcept;
+
+    // Makes the index describe the records of the list for these compared
+    // fields and this schema size, building or re-filing as needed. Returns
+    // false when the list holds a record the index cannot follow. Raises
+    // CMemoryException* when memory runs out (the caller drops the index).
+    bool Ready(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records);
+
+    // The key of a record's compared values; false when it has no value in
+    // a compared field or one that equals nothing (then no plain record can
+    // be equal to it). pSlots gives the record's own slot of each field;
+    // null means the database's.
+    static bool KeyOf(const CKTranRec& record, const KMatchVector<SMatchField>& fields, const int* pSlots,
+                      std::uint64_t& qwKey);
+
+    // Whether reading the record's values can log or call out: a recurring
+    // record, or one with fewer slots than the schema has fields.
+    static bool IsLoud(const CKTranRec& record, int nSchemaSize);
+
+    // Candidates in list order: the entries filed under qwKey (none when
+    // bKeyed is false) merged with the loud ones. Begin, then Next until it
+    // gives null.
+    struct SCursor {
+        std::uint32_t nKeyed;
+        std::size_t nLoud;
+        std::uint64_t qwKey;
+        bool bKeyed;
+    };
+    SCursor Begin(std::uint64_t qwKey, bool bKeyed) const;
+    CKTranRec* Next(SCursor& cursor) const;
+
+    int IsBuilt() const { return m_bBuilt; }
+
+    // Room for one query's compared fields, kept from query to query so
+    // that a match allocates nothing once the index stands.
+    KMatchVector<SMatchField>& QueryFields() { return m_queryFields; }
+    KMatchVector<int>& QuerySlots() { return m_querySlots; }
+
+private:
+    enum EPlace : std::uint8_t { kNowhere, kKeyed, kLoud };
+
+    struct SEntry {
+        CKTranRec* pRecord;   // null once the record is gone
+        std::uint64_t qwKey;
+        std::uint32_t nNext;  // the chain of the key's bucket, in entry order
+        std::uint32_t nPrev;
+        EPlace ePlace;
+        std::uint8_t bDirty;
+    };
+
+    struct SBucket {
+        std::uint32_t nHead;
+        std::uint32_t nTail;
+    };
+
+    CKMatchState() = default;
+
+    void Build(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records, bool& bFollowed);
+    void Refile();
+    void Place(std::uint32_t nEntry);
+    void Unplace(std::uint32_t nEntry) noexcept;
+    void Link(std::uint32_t nEntry);
+    void Unlink(std::uint32_t nEntry) noexcept;
+    void GrowTable();
+    std::uint32_t EntryOf(const CKTranRec& record) const noexcept;
+    std::uint32_t NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const;
+
+    KMatchVector<SEntry> m_entries;
+    KMatchVector<SBucket> m_buckets;   // a power of two, at most half full
+    KMatchVector<std::uint32_t> m_loud;   // ascending entry numbers
+    KMatchVector<std::uint32_t> m_dirty;
+    KMatchVector<SMatchField> m_fields;
+    KMatchVector<SMatchField> m_queryFields;
+    KMatchVector<int> m_querySlots;
+    int m_nSchemaSize = -1;
+    std::size_t m_nLive = 0;
+    std::size_t m_nDead = 0;
+    int m_bBuilt = 0;
+};
+
+#endif
