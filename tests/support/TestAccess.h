@@ -5,6 +5,7 @@
 #define KTRAN_TEST_TESTACCESS_H
 
 #include "KTranDB.h"
+#include "internal/KMatchState.h"
 
 class CKTranDBTestAccess {
 public:
@@ -48,6 +49,14 @@ public:
         return db.IsEqual(t, a, b, bEmptyEqual);
     }
     static KRETURNCODE SortByDate(CKTranDB& db, CPtrArray& group) { return db.SortByDate(group); }
+    // GetMatchingRecord answered by the literal scan, never the index.
+    static KRETURNCODE ScanForMatch(CKTranDB& db, CKTranRec* r, CKTranRec*& m) { return db.FindMatch(r, m, 0); }
+    static int HasMatchIndex(CKTranDB& db) { return db.m_pMatchState != nullptr && db.m_pMatchState->IsBuilt(); }
+    static void DropMatchIndex(CKTranDB& db)
+    {
+        if (db.m_pMatchState != nullptr)
+            db.m_pMatchState->Drop();
+    }
     static void GetSortFldInfo(CKTranDB& db) { db.GetSortFldInfo(); }
     static CString GetStrFieldType(CKTranDB& db, KFIELDTYPE t) { return db.GetStrFieldType(t); }
 };
