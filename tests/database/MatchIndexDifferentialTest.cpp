@@ -205,6 +205,8 @@ private:
         if (pRecord == nullptr)
             return;
         if (pRecord->IsRecurringRecord()) {
+            // A record owns its object only while recurring.
+            pRecord->SetRecurringObject(nullptr);
             pRecord->SetRecurRecStatus(0);
             return;
         }

@@ -112,6 +112,7 @@ TEST_F(MatchIndexInvalidation, RecurringToggledIsComparedThroughItsObject)
     p0->SetRecurringObject(new CJournalRecurring("r0's object", answers));
     EXPECT_EQ(Match(db, pGiven, "recurring and equal"), p0);
 
+    p0->SetRecurringObject(nullptr);   // a record owns its object only while recurring
     p0->SetRecurRecStatus(0);
     p0->SetField("Name", "Jones");
     EXPECT_EQ(Match(db, pGiven, "plain again, rewritten"), p1);
