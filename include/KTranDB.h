@@ -111,6 +111,8 @@ private:
     std::uint32_t m_dwUserData;
     CKRecurring* m_pRecurring;
     std::int32_t m_bRecurring;
+    // The record's entry in its database's match index (see m_pMatchState).
+    std::uint32_t m_nMatchEntry;
     double m_dtRecurringDate;
     char* m_pszLinkedRecordId;
     char* m_pszSplitTags;
@@ -118,10 +120,9 @@ private:
     CPtrArray* m_pValues;
     CMapStringToPtr* m_pRecordIdMap;
     const CMapStringToPtr* m_pFieldMap;
-    // The match index state of the database that created the record (null
-    // for any other record), and the record's entry in that index.
+    // The match index state of the database that created the record; null
+    // for any other record.
     CKMatchState* m_pMatchState;
-    std::uint32_t m_nMatchEntry;
 };
 
 // ---------------------------------------------------------------------------

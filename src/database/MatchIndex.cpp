@@ -20,7 +20,7 @@ constexpr std::size_t kMaxEntries = 0xFFFFFFF0u;
 std::size_t BucketCountFor(std::size_t nEntries)
 {
     std::size_t nBuckets = kMinBuckets;
-    while (nBuckets < 2 * nEntries)
+    while (nBuckets < nEntries)
         nBuckets *= 2;
     return nBuckets;
 }
@@ -73,7 +73,7 @@ void CKMatchState::Adopt(CKTranRec& record) noexcept
         m_dirty.push_back(nEntry);
         record.m_nMatchEntry = nEntry;
         ++m_nLive;
-        if (m_entries.size() > m_buckets.size() / 2)
+        if (m_entries.size() > m_buckets.size())
             GrowTable();
     } catch (CException* e) {
         // Keeping up is the index's own business: without memory it is
@@ -155,7 +155,7 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, int nSchemaSiz
     m_fields.assign(fields.begin(), fields.end());
     m_nSchemaSize = nSchemaSize;
     m_entries.reserve(nRecords);
-    m_buckets.assign(BucketCountFor(nRecords), SBucket{kNoEntry, kNoEntry});
+    m_buckets.assign(BucketCountFor(nRecords), SBucket{0, nullptr, kNoEntry, kNoEntry});
     for (POSITION pos = records.GetHeadPosition(); pos != nullptr;) {
         CKTranRec* pRecord = static_cast<CKTranRec*>(records.GetNext(pos));
         if (pRecord == nullptr)
@@ -229,41 +229,57 @@ void CKMatchState::Unplace(std::uint32_t nEntry) noexcept
 void CKMatchState::Link(std::uint32_t nEntry)
 {
     SEntry& entry = m_entries[nEntry];
-    SBucket& bucket = m_buckets[entry.qwKey & (m_buckets.size() - 1)];
+    SBucket& bucket = BucketOf(entry.qwKey);
     std::uint32_t nAfter = bucket.nTail;
     while (nAfter != kNoEntry && nAfter > nEntry)
         nAfter = m_entries[nAfter].nPrev;
     const std::uint32_t nBefore = nAfter == kNoEntry ? bucket.nHead : m_entries[nAfter].nNext;
     entry.nPrev = nAfter;
     entry.nNext = nBefore;
-    (nAfter == kNoEntry ? bucket.nHead : m_entries[nAfter].nNext) = nEntry;
+    if (nAfter == kNoEntry)
+        SetHead(bucket, nEntry);
+    else
+        m_entries[nAfter].nNext = nEntry;
     (nBefore == kNoEntry ? bucket.nTail : m_entries[nBefore].nPrev) = nEntry;
 }
 
 void CKMatchState::Unlink(std::uint32_t nEntry) noexcept
 {
     SEntry& entry = m_entries[nEntry];
-    SBucket& bucket = m_buckets[entry.qwKey & (m_buckets.size() - 1)];
-    (entry.nPrev == kNoEntry ? bucket.nHead : m_entries[entry.nPrev].nNext) = entry.nNext;
+    SBucket& bucket = BucketOf(entry.qwKey);
+    if (entry.nPrev == kNoEntry)
+        SetHead(bucket, entry.nNext);
+    else
+        m_entries[entry.nPrev].nNext = entry.nNext;
     (entry.nNext == kNoEntry ? bucket.nTail : m_entries[entry.nNext].nPrev) = entry.nPrev;
     entry.nPrev = kNoEntry;
     entry.nNext = kNoEntry;
 }
 
-// Doubles the bucket table and files the keyed entries again in entry
-// order, which keeps every chain ordered.
+void CKMatchState::SetHead(SBucket& bucket, std::uint32_t nHead) noexcept
+{
+    bucket.nHead = nHead;
+    bucket.qwHeadKey = nHead != kNoEntry ? m_entries[nHead].qwKey : 0;
+    bucket.pHeadRecord = nHead != kNoEntry ? m_entries[nHead].pRecord : nullptr;
+}
+
+// Grows the bucket table and files the keyed entries again in entry order,
+// which keeps every chain ordered.
 void CKMatchState::GrowTable()
 {
-    KMatchVector<SBucket> buckets(BucketCountFor(m_entries.size()), SBucket{kNoEntry, kNoEntry});
+    KMatchVector<SBucket> buckets(BucketCountFor(m_entries.size()), SBucket{0, nullptr, kNoEntry, kNoEntry});
     m_buckets.swap(buckets);
     for (std::uint32_t nEntry = 0; nEntry < m_entries.size(); ++nEntry) {
         if (m_entries[nEntry].ePlace != kKeyed)
             continue;
         SEntry& entry = m_entries[nEntry];
-        SBucket& bucket = m_buckets[entry.qwKey & (m_buckets.size() - 1)];
+        SBucket& bucket = BucketOf(entry.qwKey);
         entry.nNext = kNoEntry;
         entry.nPrev = bucket.nTail;
-        (bucket.nTail == kNoEntry ? bucket.nHead : m_entries[bucket.nTail].nNext) = nEntry;
+        if (bucket.nTail == kNoEntry)
+            SetHead(bucket, nEntry);
+        else
+            m_entries[bucket.nTail].nNext = nEntry;
         bucket.nTail = nEntry;
     }
 }
@@ -277,14 +293,31 @@ std::uint32_t CKMatchState::NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey)
 
 CKMatchState::SCursor CKMatchState::Begin(std::uint64_t qwKey, bool bKeyed) const
 {
-    SCursor cursor{kNoEntry, 0, qwKey, bKeyed};
-    if (bKeyed && !m_buckets.empty())
-        cursor.nKeyed = NextKeyed(m_buckets[qwKey & (m_buckets.size() - 1)].nHead, qwKey);
+    SCursor cursor{kNoEntry, nullptr, false, 0, qwKey};
+    if (!bKeyed || m_buckets.empty())
+        return cursor;
+    const SBucket& bucket = m_buckets[qwKey & (m_buckets.size() - 1)];
+    if (bucket.nHead == kNoEntry)
+        return cursor;
+    if (bucket.qwHeadKey == qwKey) {
+        cursor.nKeyed = bucket.nHead;
+        cursor.pKeyed = bucket.pHeadRecord;
+        return cursor;
+    }
+    cursor.nKeyed = NextKeyed(m_entries[bucket.nHead].nNext, qwKey);
+    cursor.pKeyed = cursor.nKeyed != kNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
     return cursor;
 }
 
 CKTranRec* CKMatchState::Next(SCursor& cursor) const
 {
+    // The chain is followed only when the candidate handed out last was
+    // not the answer.
+    if (cursor.bPassedKeyed) {
+        cursor.bPassedKeyed = false;
+        cursor.nKeyed = NextKeyed(m_entries[cursor.nKeyed].nNext, cursor.qwKey);
+        cursor.pKeyed = cursor.nKeyed != kNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
+    }
     const std::uint32_t nLoud = cursor.nLoud < m_loud.size() ? m_loud[cursor.nLoud] : kNoEntry;
     if (cursor.nKeyed == kNoEntry && nLoud == kNoEntry)
         return nullptr;
@@ -292,7 +325,6 @@ CKTranRec* CKMatchState::Next(SCursor& cursor) const
         ++cursor.nLoud;
         return m_entries[nLoud].pRecord;
     }
-    const std::uint32_t nEntry = cursor.nKeyed;
-    cursor.nKeyed = NextKeyed(m_entries[nEntry].nNext, cursor.qwKey);
-    return m_entries[nEntry].pRecord;
+    cursor.bPassedKeyed = true;
+    return cursor.pKeyed;
 }

@@ -74,10 +74,11 @@ public:
     // bKeyed is false) merged with the loud ones. Begin, then Next until it
     // gives null.
     struct SCursor {
-        std::uint32_t nKeyed;
+        std::uint32_t nKeyed;   // the next keyed candidate's entry
+        CKTranRec* pKeyed;      // and its record
+        bool bPassedKeyed;      // nKeyed was handed out: move on first
         std::size_t nLoud;
         std::uint64_t qwKey;
-        bool bKeyed;
     };
     SCursor Begin(std::uint64_t qwKey, bool bKeyed) const;
     CKTranRec* Next(SCursor& cursor) const;
@@ -101,7 +102,12 @@ private:
         std::uint8_t bDirty;
     };
 
+    // The head of each chain is copied into its bucket, so that a lookup
+    // whose first candidate is the answer reads the bucket and the record,
+    // not the entry too.
     struct SBucket {
+        std::uint64_t qwHeadKey;
+        CKTranRec* pHeadRecord;
         std::uint32_t nHead;
         std::uint32_t nTail;
     };
@@ -115,11 +121,13 @@ private:
     void Link(std::uint32_t nEntry);
     void Unlink(std::uint32_t nEntry) noexcept;
     void GrowTable();
+    void SetHead(SBucket& bucket, std::uint32_t nHead) noexcept;
+    SBucket& BucketOf(std::uint64_t qwKey) { return m_buckets[qwKey & (m_buckets.size() - 1)]; }
     std::uint32_t EntryOf(const CKTranRec& record) const noexcept;
     std::uint32_t NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const;
 
     KMatchVector<SEntry> m_entries;
-    KMatchVector<SBucket> m_buckets;   // a power of two, at most half full
+    KMatchVector<SBucket> m_buckets;   // a power of two, no fewer than the entries
     KMatchVector<std::uint32_t> m_loud;   // ascending entry numbers
     KMatchVector<std::uint32_t> m_dirty;
     KMatchVector<SMatchField> m_fields;

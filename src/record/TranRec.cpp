@@ -20,6 +20,7 @@ CKTranRec::CKTranRec(const char* pszRecordId, CMapStringToPtr* pRecordIdMap, con
       m_dwUserData(0),
       m_pRecurring(nullptr),
       m_bRecurring(0),
+      m_nMatchEntry(0),
       m_dtRecurringDate(KDATE_NONE),
       m_pszLinkedRecordId(nullptr),
       m_pszSplitTags(nullptr),
@@ -27,8 +28,7 @@ CKTranRec::CKTranRec(const char* pszRecordId, CMapStringToPtr* pRecordIdMap, con
       m_pValues(nullptr),
       m_pRecordIdMap(pRecordIdMap),
       m_pFieldMap(pFieldMap),
-      m_pMatchState(nullptr),
-      m_nMatchEntry(0)
+      m_pMatchState(nullptr)
 {
     // Neither failure can be reported from here: a failed copy leaves the
     // record without an id, a failed array leaves it without slots.
@@ -51,6 +51,7 @@ CKTranRec::CKTranRec(const CKTranRec& src)
       m_dwUserData(src.m_dwUserData),
       m_pRecurring(nullptr),   // never shared: it has one owner
       m_bRecurring(src.m_bRecurring),
+      m_nMatchEntry(0),
       m_dtRecurringDate(src.m_dtRecurringDate),
       m_pszLinkedRecordId(nullptr),
       m_pszSplitTags(nullptr),
@@ -58,8 +59,7 @@ CKTranRec::CKTranRec(const CKTranRec& src)
       m_pValues(nullptr),
       m_pRecordIdMap(nullptr),   // a copy is in no database
       m_pFieldMap(src.m_pFieldMap),
-      m_pMatchState(nullptr),   // nor, so, in any match index
-      m_nMatchEntry(0)
+      m_pMatchState(nullptr)   // nor, so, in any match index
 {
     try {
         KRec::CopyOwnedString(m_pszRecordId, src.m_pszRecordId);
