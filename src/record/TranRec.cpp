@@ -96,11 +96,12 @@ CKTranRec& CKTranRec::operator=(const CKTranRec& src)
     std::swap(m_pValues, copy.m_pValues);
     std::swap(m_pRecordIdMap, copy.m_pRecordIdMap);
     std::swap(m_pFieldMap, copy.m_pFieldMap);
-    // The record stays whatever database's it was, under new values.
-    NoteMatchChange();
     // copy now holds what this record held and releases it as any record
     // does, with the old map's types. This record, like any copy, is left
     // without an index: renaming it must not move another record's entry.
+    // It is still in its database's list, though, so the match index goes
+    // on following it, under its new values.
+    NoteMatchChange();
     return *this;
 }
 
