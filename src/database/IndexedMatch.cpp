@@ -82,7 +82,7 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
             rc = KRC_NODATA;
             return 1;
         }
-        if (!pState->Ready(fields, m_pFieldMap->GetCount(), *m_pRecordList))
+        if (!pState->Ready(fields, *m_pFieldMap, *m_pRecordList))
             return 0;
     } catch (CException* e) {
         // Out of memory (or any fault of the allocator) while building:

@@ -51,6 +51,7 @@ void CKMatchState::Drop() noexcept
     Release(m_loud);
     Release(m_dirty);
     Release(m_fields);
+    m_pSchema = nullptr;
     m_nSchemaSize = -1;
     m_nLive = 0;
     m_nDead = 0;
@@ -127,10 +128,18 @@ bool CKMatchState::IsLoud(const CKTranRec& record, int nSchemaSize)
     return record.m_bRecurring || (nSchemaSize > 0 && !KRec::SlotInside(record.m_pValues, nSchemaSize - 1));
 }
 
-bool CKMatchState::Ready(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records)
+bool CKMatchState::IsLoudCandidate(const CKTranRec& record) const
 {
+    return record.m_pFieldMap != m_pSchema || IsLoud(record, m_nSchemaSize);
+}
+
+bool CKMatchState::Ready(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
+                         const CPtrList& records)
+{
+    // The map only ever grows, so its size tells whether a field was added.
+    const int nSchemaSize = schema.GetCount();
     const bool bSameFields =
-        m_bBuilt && m_nSchemaSize == nSchemaSize && m_fields.size() == fields.size() &&
+        m_bBuilt && m_pSchema == &schema && m_nSchemaSize == nSchemaSize && m_fields.size() == fields.size() &&
         std::equal(fields.begin(), fields.end(), m_fields.begin(), [](const SMatchField& a, const SMatchField& b) {
             return a.nSlot == b.nSlot && a.eType == b.eType;
         });
@@ -139,12 +148,12 @@ bool CKMatchState::Ready(const KMatchVector<SMatchField>& fields, int nSchemaSiz
         return true;
     }
     bool bFollowed = true;
-    Build(fields, nSchemaSize, records, bFollowed);
+    Build(fields, schema, records, bFollowed);
     return bFollowed;
 }
 
-void CKMatchState::Build(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records,
-                         bool& bFollowed)
+void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
+                         const CPtrList& records, bool& bFollowed)
 {
     Drop();
     const std::size_t nRecords = static_cast<std::size_t>(records.GetCount());
@@ -153,7 +162,8 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, int nSchemaSiz
         return;
     }
     m_fields.assign(fields.begin(), fields.end());
-    m_nSchemaSize = nSchemaSize;
+    m_pSchema = &schema;
+    m_nSchemaSize = schema.GetCount();
     m_entries.reserve(nRecords);
     m_buckets.assign(BucketCountFor(nRecords), SBucket{0, nullptr, kNoEntry, kNoEntry});
     for (POSITION pos = records.GetHeadPosition(); pos != nullptr;) {
@@ -192,7 +202,7 @@ void CKMatchState::Place(std::uint32_t nEntry)
 {
     SEntry& entry = m_entries[nEntry];
     const CKTranRec& record = *entry.pRecord;
-    if (IsLoud(record, m_nSchemaSize)) {
+    if (IsLoudCandidate(record)) {
         // Appended records come last; only a record turning loud again lands
         // in the middle.
         auto it = std::lower_bound(m_loud.begin(), m_loud.end(), nEntry);

@@ -54,10 +54,11 @@ public:
     void Drop() noexcept;
 
     // Makes the index describe the records of the list for these compared
-    // fields and this schema size, building or re-filing as needed. Returns
+    // fields of this schema as it now stands, building or re-filing as
+    // needed. Returns
     // false when the list holds a record the index cannot follow. Raises
     // CMemoryException* when memory runs out (the caller drops the index).
-    bool Ready(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records);
+    bool Ready(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records);
 
     // The key of a record's compared values; false when it has no value in
     // a compared field or one that equals nothing (then no plain record can
@@ -114,7 +115,11 @@ private:
 
     CKMatchState() = default;
 
-    void Build(const KMatchVector<SMatchField>& fields, int nSchemaSize, const CPtrList& records, bool& bFollowed);
+    void Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records,
+               bool& bFollowed);
+    // A candidate is loud also when it reads its values through another
+    // map than the schema (an assignment can give it one).
+    bool IsLoudCandidate(const CKTranRec& record) const;
     void Refile();
     void Place(std::uint32_t nEntry);
     void Unplace(std::uint32_t nEntry) noexcept;
@@ -133,6 +138,7 @@ private:
     KMatchVector<SMatchField> m_fields;
     KMatchVector<SMatchField> m_queryFields;
     KMatchVector<int> m_querySlots;
+    const CMapStringToPtr* m_pSchema = nullptr;
     int m_nSchemaSize = -1;
     std::size_t m_nLive = 0;
     std::size_t m_nDead = 0;

@@ -87,6 +87,8 @@ public:
             Grow();
         else if (nOp < 65)
             RenewLoose();
+        else if (nOp < 66)
+            Assign();
         else
             Query();
     }
@@ -233,6 +235,16 @@ private:
         CKTranRec* pAt = nullptr;
         if (pszId != nullptr && Db(nDb).GoToRecord(pszId, pAt) == KRC_OK)
             Db(nDb).DeleteCurrentRecord();
+    }
+
+    // A record of a database takes another's values (and map) by assignment.
+    void Assign()
+    {
+        CKTranRec* pTarget = Records(static_cast<int>(Below(3))).empty() ? nullptr : AnyRecord();
+        CKTranRec* pSource = AnyRecord();
+        if (pTarget == nullptr || pSource == nullptr || pTarget == pSource)
+            return;
+        *pTarget = *pSource;
     }
 
     void ClearAll() { Db(static_cast<int>(Below(3))).DeleteAllRecords(); }
