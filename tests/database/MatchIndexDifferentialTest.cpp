@@ -237,14 +237,21 @@ private:
             Db(nDb).DeleteCurrentRecord();
     }
 
-    // A record of a database takes another's values (and map) by assignment.
+    // A record takes another's values by assignment. Only between records
+    // of one map: a record that took another database's map could outlive
+    // that map here.
     void Assign()
     {
-        CKTranRec* pTarget = Records(static_cast<int>(Below(3))).empty() ? nullptr : AnyRecord();
+        CKTranRec* pTarget = AnyRecord();
         CKTranRec* pSource = AnyRecord();
+        const CMapStringToPtr* pTargetMap = nullptr;
+        const CMapStringToPtr* pSourceMap = nullptr;
         if (pTarget == nullptr || pSource == nullptr || pTarget == pSource)
             return;
-        *pTarget = *pSource;
+        pTarget->GetFieldTemplateMap(pTargetMap);
+        pSource->GetFieldTemplateMap(pSourceMap);
+        if (pTargetMap == pSourceMap)
+            *pTarget = *pSource;
     }
 
     void ClearAll() { Db(static_cast<int>(Below(3))).DeleteAllRecords(); }
