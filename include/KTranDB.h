@@ -233,6 +233,12 @@ private:
     // The match index: built at the first match that can use it, kept up to
     // date by the records it holds (null when it could not be created).
     CKMatchState* m_pMatchState;
+    // Each record of m_pSortedList to its node there, so that deleting a
+    // record during a status walk finds the node without a search. Filled
+    // by the first deletion that needs it and emptied with the list; it may
+    // hold fewer entries than the list (memory ran out while it was filled),
+    // never an entry the list does not hold.
+    CMapPtrToPtr m_SortedNodes;
 };
 
 // Factories. A new database is closed.

@@ -42,6 +42,7 @@ KRETURNCODE CKTranDB::FreeKDB()
     }
     if (m_pSortedList != nullptr)
         m_pSortedList->RemoveAll();
+    m_SortedNodes.RemoveAll();
     if (m_pRecordIdMap != nullptr)
         m_pRecordIdMap->RemoveAll();
 

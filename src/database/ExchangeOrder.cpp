@@ -24,6 +24,7 @@
 namespace {
 
 using KIntVector = std::vector<int, KAfxAllocator<int>>;
+using KMomentVector = std::vector<double, KAfxAllocator<double>>;
 
 // A key with the record it belongs to, sorted together so that the sort
 // compares values at hand rather than chasing indexes into the keys.
@@ -107,36 +108,9 @@ void PlaceGroup(const int* pMembers, int nCount, int nStart, const KIntVector& a
     }
 }
 
-// Incomparable keys (NaN) break the queue argument, which needs a strict
-// weak order; for them only the sort itself tells the result.
-void RunExchangeSort(const double* pKeys, int nCount, int* pOrder)
+// The order of keys that all compare (no NaN among them).
+void OrderComparableKeys(const double* pKeys, int nCount, int* pOrder)
 {
-    for (int i = 0; i < nCount; ++i)
-        pOrder[i] = i;
-    for (int i = 0; i + 1 < nCount; ++i)
-        for (int j = i + 1; j < nCount; ++j)
-            if (pKeys[pOrder[i]] > pKeys[pOrder[j]])
-                std::swap(pOrder[i], pOrder[j]);
-}
-
-bool HasIncomparableKey(const double* pKeys, int nCount)
-{
-    return std::any_of(pKeys, pKeys + nCount, [](double d) { return std::isnan(d); });
-}
-
-}  // namespace
-
-KRETURNCODE KExchangeSortOrder(const double* pKeys, int nCount, int* pOrder)
-{
-    if (nCount <= 0)
-        return KRC_OK;
-    if (pKeys == nullptr || pOrder == nullptr)
-        return KFail(KERR_BAD_POINTER, "KExchangeSortOrder : Trying to use an invalid pointer\n");
-    if (HasIncomparableKey(pKeys, nCount)) {
-        RunExchangeSort(pKeys, nCount, pOrder);
-        return KRC_OK;
-    }
-
     const size_t nSize = static_cast<size_t>(nCount);
     KIntVector anSorted(nSize);
     KIntVector anWork(nSize);       // key ranks, then insertion indexes
@@ -154,5 +128,49 @@ KRETURNCODE KExchangeSortOrder(const double* pKeys, int nCount, int* pOrder)
                    pOrder);
         nStart = nEnd;
     }
+}
+
+// A NaN key is neither later nor earlier than any other, so the sort never
+// swaps it: a pass that starts on it swaps nothing, and every other pass
+// passes it over. Each NaN key keeps its position, and the other keys go
+// through exactly the comparisons and swaps of the sort run on them alone;
+// their order is worked out on that subsequence and written back into the
+// positions they hold.
+void OrderAroundIncomparableKeys(const double* pKeys, int nCount, int* pOrder)
+{
+    KIntVector anComparable;    // input indexes of the keys that compare
+    anComparable.reserve(static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; ++i)
+        if (!std::isnan(pKeys[i]))
+            anComparable.push_back(i);
+    const size_t nSize = anComparable.size();
+    KMomentVector adKeys(nSize);
+    for (size_t k = 0; k < nSize; ++k)
+        adKeys[k] = pKeys[anComparable[k]];
+    KIntVector anSubOrder(nSize);
+    OrderComparableKeys(adKeys.data(), static_cast<int>(nSize), anSubOrder.data());
+
+    size_t k = 0;
+    for (int p = 0; p < nCount; ++p)
+        pOrder[p] = std::isnan(pKeys[p]) ? p : anComparable[static_cast<size_t>(anSubOrder[k++])];
+}
+
+bool HasIncomparableKey(const double* pKeys, int nCount)
+{
+    return std::any_of(pKeys, pKeys + nCount, [](double d) { return std::isnan(d); });
+}
+
+}  // namespace
+
+KRETURNCODE KExchangeSortOrder(const double* pKeys, int nCount, int* pOrder)
+{
+    if (nCount <= 0)
+        return KRC_OK;
+    if (pKeys == nullptr || pOrder == nullptr)
+        return KFail(KERR_BAD_POINTER, "KExchangeSortOrder : Trying to use an invalid pointer\n");
+    if (HasIncomparableKey(pKeys, nCount))
+        OrderAroundIncomparableKeys(pKeys, nCount, pOrder);
+    else
+        OrderComparableKeys(pKeys, nCount, pOrder);
     return KRC_OK;
 }

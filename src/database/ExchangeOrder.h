@@ -17,11 +17,14 @@
 #include "KTypes.h"
 
 // pKeys holds nCount keys whose plain order is the wanted one (moments, not
-// raw day numbers). On KRC_OK, pOrder[p] is the input index of the key that
-// the exchange sort leaves at position p. nCount 0 (or below) orders nothing.
-// Null arrays with a positive count give KRC_ERROR with KERR_BAD_POINTER.
-// The scratch memory comes from the host allocator; running out of it raises
-// CMemoryException*, and pOrder is then unspecified.
+// raw day numbers). A NaN key compares with nothing, as in the sort: it
+// keeps its position, and the other keys are ordered in the remaining
+// positions as if it were absent. On KRC_OK, pOrder[p] is the input index
+// of the key that the exchange sort leaves at position p. nCount 0 (or
+// below) orders nothing. Null arrays with a positive count give KRC_ERROR
+// with KERR_BAD_POINTER. The scratch memory comes from the host allocator;
+// running out of it raises CMemoryException*, and pOrder is then
+// unspecified.
 KRETURNCODE KExchangeSortOrder(const double* pKeys, int nCount, int* pOrder);
 
 #endif

@@ -6,6 +6,7 @@
 #include "KTranDB.h"
 
 #include "StoreCommon.h"
+#include "database/SortedNodes.h"
 
 namespace {
 
@@ -34,14 +35,15 @@ const char* RecordIdOf(CKTranRec& record)
 }
 
 // The node that the record holds in the list the cursor does not stand in,
-// if any. Searching the status-ordered list is linear, but it only holds
-// records while a status walk is under way; otherwise nothing is searched.
+// if any. The status-ordered list only holds records while a status walk is
+// under way, and its record-to-node map finds them there.
 POSITION NodeInOtherList(bool bCursorInSortedList, const CPtrList& records, const CPtrList* pSorted,
-                         const CMapStringToPtr& index, const char* pszId, CKTranRec* pRecord)
+                         CMapPtrToPtr& sortedNodes, const CMapStringToPtr& index, const char* pszId,
+                         CKTranRec* pRecord)
 {
     if (bCursorInSortedList)
         return FindRecordNode(records, index, pszId, pRecord);
-    return KHasEntries(pSorted) ? pSorted->Find(pRecord) : nullptr;
+    return KHasEntries(pSorted) ? KSortedNodeOf(*pSorted, sortedNodes, pRecord) : nullptr;
 }
 
 // Removes the index entry that designates the record's node. It is normally
@@ -96,12 +98,13 @@ KRETURNCODE CKTranDB::DeleteCurrentRecord()
     const POSITION posSuccessor = KSuccessor(list, m_posCurrent);
     if (pRecord != nullptr) {
         const char* pszId = RecordIdOf(*pRecord);
-        const POSITION posOther =
-            NodeInOtherList(bInSortedList, *m_pRecordList, m_pSortedList, *m_pRecordIdMap, pszId, pRecord);
+        const POSITION posOther = NodeInOtherList(bInSortedList, *m_pRecordList, m_pSortedList, m_SortedNodes,
+                                                  *m_pRecordIdMap, pszId, pRecord);
         const POSITION posRecordNode = bInSortedList ? posOther : m_posCurrent;
         if (posOther != nullptr)
             (bInSortedList ? *m_pRecordList : *m_pSortedList).RemoveAt(posOther);
         RemoveIndexEntry(*m_pRecordIdMap, pszId, posRecordNode);
+        m_SortedNodes.RemoveKey(pRecord);
     }
     list.RemoveAt(m_posCurrent);
     delete pRecord;
@@ -127,6 +130,7 @@ KRETURNCODE CKTranDB::DeleteAllRecords()
     m_pRecordList->RemoveAll();
     if (m_pSortedList != nullptr)
         m_pSortedList->RemoveAll();
+    m_SortedNodes.RemoveAll();
     m_pRecordIdMap->RemoveAll();
     m_posCurrent = m_pRecordList->GetHeadPosition();
     m_posPrev = nullptr;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "KTranDB.h"
+#include "database/SortedNodes.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ KRETURNCODE CKTranDB::BeginRecStatusSortLoop(int bSortByDate)
     if (m_pSortedList == nullptr)
         return KRC_OK;
     EmptySortedList(*m_pSortedList, m_posCurrent, m_posPrev, m_posNext);
+    m_SortedNodes.RemoveAll();
     // With one record or none there is nothing to order: the cursor then
     // walks the record list itself, whatever the record's status.
     if (m_pRecordList == nullptr || m_pRecordList->GetCount() < 2)
@@ -112,5 +114,6 @@ KRETURNCODE CKTranDB::EndRecStatusSortLoop()
 {
     if (m_pSortedList != nullptr)
         EmptySortedList(*m_pSortedList, m_posCurrent, m_posPrev, m_posNext);
+    m_SortedNodes.RemoveAll();
     return KRC_OK;
 }

@@ -2,6 +2,7 @@
 // where the exchange sort's swaps leave them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -92,17 +93,27 @@ Labels LiteralSort(CSortDb& db)
 
 TEST(DateSortOrder, MatchesLiteralSortOnRandomGroups)
 {
-    // Few distinct moments, negative day numbers, missing dates and times.
-    const double adDates[] = {kNoValue, KDATE_NONE, -1.75, -1.25, -0.5, 0.0, 0.5, 700.2, 700.75, 701.0};
+    // Few distinct moments, negative day numbers, missing dates and times;
+    // then the same with dates whose moment is not a number (minus infinity
+    // under the chronological mapping, NaN itself), which compare with
+    // nothing and stay where they stand.
+    const double dInf = std::numeric_limits<double>::infinity();
+    const double dNaN = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> adPlain = {kNoValue, KDATE_NONE, -1.75, -1.25, -0.5, 0.0, 0.5, 700.2, 700.75, 701.0};
+    std::vector<double> adWithNaN = adPlain;
+    adWithNaN.insert(adWithNaN.end(), {-dInf, dNaN, dInf, -dInf});
     const double adTimes[] = {kNoValue, KDATE_NONE, 0.0, 0.25, 0.75, 3.75};
-    for (unsigned nSeed = 1; nSeed <= 4; ++nSeed) {
-        std::mt19937 rng(nSeed);
-        CSortDb db(2);
-        const int nRecords = 60 + static_cast<int>(rng() % 140);
-        for (int i = 0; i < nRecords; ++i)
-            db.Add(1, adDates[rng() % std::size(adDates)], adTimes[rng() % std::size(adTimes)]);
-        Labels expected = LiteralSort(db);
-        EXPECT_EQ(SortAll(db), expected) << "seed " << nSeed;
+    const std::vector<double>* apDateSets[] = {&adPlain, &adWithNaN};
+    for (const std::vector<double>* pDates : apDateSets) {
+        for (unsigned nSeed = 1; nSeed <= 4; ++nSeed) {
+            std::mt19937 rng(nSeed);
+            CSortDb db(2);
+            const int nRecords = 60 + static_cast<int>(rng() % 140);
+            for (int i = 0; i < nRecords; ++i)
+                db.Add(1, (*pDates)[rng() % pDates->size()], adTimes[rng() % std::size(adTimes)]);
+            Labels expected = LiteralSort(db);
+            EXPECT_EQ(SortAll(db), expected) << pDates->size() << " dates, seed " << nSeed;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultGuard.h"
 #include "LogCapture.h"
 #include "StoreFixture.h"
 #include "kvUtil.h"
@@ -159,6 +160,70 @@ TEST_F(StoreStatusDeleteTest, AddNewAndGoToRecordLeaveTheStatusList)
     EXPECT_EQ(m_db->MoveNext(pOut), KRC_OK);
     EXPECT_EQ(IdOf(pOut), "D");
     EXPECT_EQ(Walk(), "B D C A ");
+}
+
+// Deleting through the record list during a status walk takes each record
+// out of the status-ordered list too, and a record added during the walk
+// out of the record list alone, whichever allocation fails on the way: one
+// in BeginRecStatusSortLoop, or one while the first deletion maps the
+// list's records to their nodes (the map part-built, which is not
+// reported: the deletions answer as without a fault).
+TEST(StoreDeleteTest, DeletionsDuringAStatusWalkSurviveAnyAllocationFailure)
+{
+    FaultGuard guard;
+    const struct {
+        const char* pszId;
+        int nStatus;
+    } records[] = {{"A", 1}, {"B", 4}, {"C", 2}, {"D", 4}, {"E", 3}, {"F", 1}};
+    const char* const apszDeletions[] = {"G", "D", "A", "F", "B", "E", "C"};
+    const KRETURNCODE aExpected[] = {KRC_EOF, KRC_OK, KRC_OK, KRC_EOF, KRC_OK, KRC_EOF, KRC_EOF};
+    for (bool bFaultInBegin : {true, false}) {
+        SCOPED_TRACE(bFaultInBegin ? "fault in Begin" : "fault in the deletions");
+        bool bCompleted = false;
+        for (long nOkBefore = 0; !bCompleted && nOkBefore < 1000; ++nOkBefore) {
+            SCOPED_TRACE(nOkBefore);
+            CStoreDb db;
+            for (const auto& r : records)
+                db.Add(r.pszId)->SetRecordStatus(static_cast<KRECORDSTATUS>(r.nStatus));
+            if (bFaultInBegin)
+                AfxFaultArmOnce(nOkBefore, AFX_FAULT_MEMORY);
+            try {
+                db->BeginRecStatusSortLoop(0);
+            } catch (CMemoryException* e) {
+                e->Delete();
+            }
+            if (bFaultInBegin)
+                bCompleted = AfxFaultHits() == 0;
+            AfxFaultDisarm();
+            db.Add("G");
+
+            CPtrList& sorted = *CKTranDBTestAccess::SortedList(db.Db());
+            if (!bFaultInBegin)
+                AfxFaultArmOnce(nOkBefore, AFX_FAULT_MEMORY);
+            for (size_t i = 0; i < std::size(apszDeletions); ++i) {
+                const char* pszId = apszDeletions[i];
+                std::string strExpected = ListIds(sorted);
+                const std::string strGone = std::string(pszId) + " ";
+                const size_t nAt = strExpected.find(strGone);
+                if (nAt != std::string::npos)
+                    strExpected.erase(nAt, strGone.size());
+                CKTranRec* pOut = nullptr;
+                ASSERT_EQ(db->GoToRecord(pszId, pOut), KRC_OK) << pszId;
+                LogCapture log;
+                SetLastKestError(0);
+                EXPECT_EQ(db->DeleteCurrentRecord(), aExpected[i]) << pszId;
+                EXPECT_TRUE(log.Entries().empty()) << pszId;
+                EXPECT_EQ(GetLastKestError(), 0u) << pszId;
+                EXPECT_EQ(ListIds(sorted), strExpected) << pszId;
+            }
+            if (!bFaultInBegin)
+                bCompleted = AfxFaultHits() == 0;
+            AfxFaultDisarm();
+            EXPECT_EQ(db->GetRecordCount(), 0);
+            EXPECT_TRUE(sorted.IsEmpty());
+        }
+        EXPECT_TRUE(bCompleted);
+    }
 }
 
 // The two lists a deleting cursor can stand in.
