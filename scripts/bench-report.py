@@ -24,6 +24,7 @@ Examples:
   scripts/bench-report.py --json results.json --output /tmp/report.md
   scripts/bench-report.py --json after.json --compare before.json
   scripts/bench-report.py --fit-range 10000:1000000 --fit-range BM_Pair_Scan=1000:30000
+  scripts/bench-report.py --overlay BM_Pair_      # one more plot: every BM_Pair_* family
 """
 
 import argparse
@@ -280,7 +281,7 @@ def plot_name(output, family):
     return f"{stem}-{safe}.png"
 
 
-def write_report(rows, skipped, compare, fit_ranges, output, context, make_plots):
+def write_report(rows, skipped, compare, fit_ranges, output, context, make_plots, overlays=()):
     out_dir = os.path.dirname(os.path.abspath(output))
     os.makedirs(out_dir, exist_ok=True)
     lines = ["# Benchmark report", ""]
@@ -340,6 +341,14 @@ def write_report(rows, skipped, compare, fit_ranges, output, context, make_plots
     lines += ["## Growth exponents", ""] + summary + [""]
     for section in sections:
         lines += section
+    for prefix in overlays:
+        members = [r for r in rows if r.family.startswith(prefix) and r.n is not None]
+        if not members:
+            continue
+        name = plot_name(output, prefix + "-overlay")
+        lines += [f"## Families starting with {prefix}", ""]
+        if make_plots and plot_family(f"{prefix}*", members, os.path.join(out_dir, name)):
+            lines += [f"![{prefix}*]({name})", ""]
     if skipped:
         lines += ["## Not reported", ""] + [f"- {s}" for s in skipped] + [""]
     with open(output, "w", encoding="utf-8") as handle:
@@ -366,6 +375,9 @@ def main():
                              "either end may be left empty); repeatable per family")
     parser.add_argument("--output", default=DEFAULT_OUTPUT, help=f"Markdown file (default {DEFAULT_OUTPUT})")
     parser.add_argument("--no-plots", action="store_true", help="write the tables only")
+    parser.add_argument("--overlay", action="append", default=[], metavar="PREFIX",
+                        help="also draw one plot of every family whose name starts with PREFIX "
+                             "(e.g. BM_Pair_ for index, scan and baseline together); repeatable")
     args, extra = parser.parse_known_args()
     extra = [a for a in extra if a != "--"]
 
@@ -389,7 +401,7 @@ def main():
         old_rows, _ = collect_rows(load_json(args.compare))
         compare = OrderedDict((r.run_name, r) for r in old_rows)
     write_report(rows, skipped, compare, parse_fit_ranges(args.fit_range), args.output,
-                 results.get("context"), not args.no_plots)
+                 results.get("context"), not args.no_plots, args.overlay)
 
 
 if __name__ == "__main__":
