@@ -169,14 +169,14 @@ def fit_exponent(points):
     return sxy / sxx
 
 
-def parse_fit_ranges(specs):
+def parse_fit_ranges(range_args):
     """{family or None: (lo, hi)} from LO:HI or FAMILY=LO:HI."""
     ranges = {}
-    for spec in specs or []:
-        family, _, bounds = spec.rpartition("=")
+    for range_arg in range_args or []:
+        family, _, bounds = range_arg.rpartition("=")
         lo_text, sep, hi_text = bounds.partition(":")
         if not sep:
-            sys.exit(f"bench-report: --fit-range wants LO:HI or FAMILY=LO:HI, not {spec}")
+            sys.exit(f"bench-report: --fit-range wants LO:HI or FAMILY=LO:HI, not {range_arg}")
         lo = parse_count(lo_text) if lo_text else 0
         hi = parse_count(hi_text) if hi_text else math.inf
         ranges[family or None] = (lo, hi)
