@@ -15,6 +15,11 @@
 void* AfxAllocMemory(std::size_t nBytes);
 void AfxFreeMemory(void* p) noexcept;
 
+// Bytes of the small-block pool now handed out to live allocations (each
+// counted at its block size); a figure for measurements, zero when the pool
+// is not in use.
+std::size_t AfxPoolBytesInUse() noexcept;
+
 // Raises the armed release fault, if any (see AfxFaultArmRelease).
 void AfxReleasePoint();
 

@@ -76,6 +76,11 @@ void AfxFreeMemory(void* p) noexcept
     std::free(p);
 }
 
+std::size_t AfxPoolBytesInUse() noexcept
+{
+    return 0;
+}
+
 void AfxReleasePoint()
 {
     if (!g_releaseFault.bArmed)
