@@ -7,6 +7,7 @@
 
 #include "afxfault.h"
 #include "afxmem.h"
+#include "SmallBlockPool.h"
 
 namespace {
 
@@ -63,6 +64,11 @@ void* AfxAllocMemory(std::size_t nBytes)
 {
     if (TakeAllocFault())
         RaiseFault(g_allocFault.eKind);
+    if (afxpool::Serves(nBytes)) {
+        void* pBlock = afxpool::Alloc(nBytes);
+        if (pBlock != nullptr)
+            return pBlock;
+    }
     // malloc(0) may legally return null; ask for one byte so that null
     // always means exhaustion.
     void* p = std::malloc(nBytes == 0 ? 1 : nBytes);
@@ -73,12 +79,14 @@ void* AfxAllocMemory(std::size_t nBytes)
 
 void AfxFreeMemory(void* p) noexcept
 {
+    if (p == nullptr || afxpool::Free(p))
+        return;
     std::free(p);
 }
 
 std::size_t AfxPoolBytesInUse() noexcept
 {
-    return 0;
+    return afxpool::BytesInUse();
 }
 
 void AfxReleasePoint()

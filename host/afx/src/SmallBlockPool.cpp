@@ -1,0 +1,172 @@
+// Slabs of one block size each, carved from one reserved stretch of address
+// space, so that a block's slab (and with it its size) follows from its
+// address alone and a release needs no header.
+#include "SmallBlockPool.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KTRAN_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define KTRAN_POOL_OFF 1
+#endif
+#endif
+
+namespace afxpool {
+
+#ifdef KTRAN_POOL_OFF
+
+bool Serves(std::size_t) noexcept { return false; }
+void* Alloc(std::size_t) noexcept { return nullptr; }
+bool Free(void*) noexcept { return false; }
+std::size_t BytesInUse() noexcept { return 0; }
+
+#else
+
+namespace {
+
+// Block sizes are multiples of kStep up to kLargest. A block's address is a
+// multiple of the largest power of two dividing its size (up to a page), so
+// every object gets at least the alignment its size implies.
+constexpr std::size_t kStep = 8;
+constexpr std::size_t kLargest = 128;
+constexpr std::size_t kClasses = kLargest / kStep;
+constexpr std::size_t kSlabBytes = std::size_t(64) << 10;
+// Address space only: pages become usable kCommitBytes at a time and take
+// memory when first written.
+constexpr std::size_t kRegionBytes = std::size_t(64) << 30;
+constexpr std::size_t kCommitBytes = std::size_t(2) << 20;
+// Once every block is back and at least this much was carved, the pages go
+// back to the system; below it, keeping them is cheaper than asking again.
+constexpr std::size_t kReturnBytes = std::size_t(8) << 20;
+
+struct FreeBlock {
+    FreeBlock* pNext;
+};
+
+struct SizeClass {
+    FreeBlock* pFree = nullptr;   // released blocks, reused first
+    char* pBump = nullptr;        // the current slab's first never-used block
+    char* pSlabEnd = nullptr;
+};
+
+struct Pool {
+    bool bReserved = false;
+    bool bTried = false;
+    char* pBase = nullptr;
+    std::size_t nCarved = 0;      // bytes of the region given to slabs
+    std::size_t nCommitted = 0;   // bytes readable and writable
+    std::size_t nInUse = 0;
+    SizeClass aClasses[kClasses];
+};
+
+// Both are initialised before any code runs (the module allocates from its
+// load hook, which may run before dynamic initialisers): every member has a
+// constant initialiser, and the table is zero.
+Pool g_pool;
+// The block size (in steps) of each slab; untouched entries cost nothing.
+unsigned char g_anSlabSteps[kRegionBytes / kSlabBytes];
+
+bool Reserve()
+{
+    if (g_pool.bTried)
+        return g_pool.bReserved;
+    g_pool.bTried = true;
+    void* p = mmap(nullptr, kRegionBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    g_pool.pBase = static_cast<char*>(p);
+    g_pool.bReserved = true;
+    return true;
+}
+
+bool NewSlab(SizeClass& sizeClass, std::size_t nSteps)
+{
+    if (!Reserve())
+        return false;
+    if (g_pool.nCarved + kSlabBytes > g_pool.nCommitted) {
+        if (g_pool.nCommitted + kCommitBytes > kRegionBytes)
+            return false;
+        if (mprotect(g_pool.pBase + g_pool.nCommitted, kCommitBytes, PROT_READ | PROT_WRITE) != 0)
+            return false;
+        g_pool.nCommitted += kCommitBytes;
+    }
+    char* pSlab = g_pool.pBase + g_pool.nCarved;
+    g_anSlabSteps[g_pool.nCarved / kSlabBytes] = static_cast<unsigned char>(nSteps);
+    g_pool.nCarved += kSlabBytes;
+    sizeClass.pBump = pSlab;
+    sizeClass.pSlabEnd = pSlab + kSlabBytes;
+    return true;
+}
+
+// With no block handed out, every slab is free again: their pages go back
+// to the system and are carved anew from the start.
+void ReturnPages()
+{
+    madvise(g_pool.pBase, g_pool.nCommitted, MADV_DONTNEED);
+    g_pool.nCarved = 0;
+    for (SizeClass& sizeClass : g_pool.aClasses)
+        sizeClass = SizeClass();
+}
+
+bool Owns(const void* p)
+{
+    const std::uintptr_t n = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t nBase = reinterpret_cast<std::uintptr_t>(g_pool.pBase);
+    return g_pool.bReserved && n >= nBase && n - nBase < g_pool.nCarved;
+}
+
+}  // namespace
+
+bool Serves(std::size_t nBytes) noexcept
+{
+    return nBytes > 0 && nBytes <= kLargest;
+}
+
+void* Alloc(std::size_t nBytes) noexcept
+{
+    const std::size_t nSteps = (nBytes + kStep - 1) / kStep;
+    const std::size_t nSize = nSteps * kStep;
+    SizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
+    void* p = sizeClass.pFree;
+    if (p != nullptr) {
+        sizeClass.pFree = sizeClass.pFree->pNext;
+    } else {
+        if (sizeClass.pBump == nullptr || sizeClass.pBump + nSize > sizeClass.pSlabEnd) {
+            if (!NewSlab(sizeClass, nSteps))
+                return nullptr;
+        }
+        p = sizeClass.pBump;
+        sizeClass.pBump += nSize;
+    }
+    g_pool.nInUse += nSize;
+    return p;
+}
+
+bool Free(void* p) noexcept
+{
+    if (!Owns(p))
+        return false;
+    const std::size_t nOffset = static_cast<std::size_t>(static_cast<char*>(p) - g_pool.pBase);
+    const std::size_t nSteps = g_anSlabSteps[nOffset / kSlabBytes];
+    SizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
+    FreeBlock* pBlock = static_cast<FreeBlock*>(p);
+    pBlock->pNext = sizeClass.pFree;
+    sizeClass.pFree = pBlock;
+    g_pool.nInUse -= nSteps * kStep;
+    if (g_pool.nInUse == 0 && g_pool.nCarved >= kReturnBytes)
+        ReturnPages();
+    return true;
+}
+
+std::size_t BytesInUse() noexcept
+{
+    return g_pool.nInUse;
+}
+
+#endif
+
+}  // namespace afxpool
