@@ -2,7 +2,11 @@
 // which exception, and what the hit count reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "FaultGuard.h"
 #include "afxfault.h"
@@ -151,6 +155,37 @@ TEST(AfxMemory, ZeroBytesGiveAUsableBlock)
     EXPECT_NE(p, nullptr);
     AfxFreeMemory(p);
     AfxFreeMemory(nullptr);
+}
+
+// Many blocks of every small size at once, as a large database holds them:
+// each holds its whole size without touching another, is aligned as an
+// object of that size needs, and all of them come back.
+TEST(AfxMemory, SmallBlocksAreSeparateAlignedAndAllReturned)
+{
+    struct Block {
+        unsigned char* pb;
+        std::size_t nBytes;
+        unsigned char bFill;
+    };
+    const std::size_t nPoolBefore = AfxPoolBytesInUse();
+    std::vector<Block> blocks;
+    for (int nCopy = 0; nCopy < 64; ++nCopy) {
+        for (std::size_t nBytes = 1; nBytes <= 160; ++nBytes) {
+            Block b{static_cast<unsigned char*>(AfxAllocMemory(nBytes)), nBytes,
+                    static_cast<unsigned char>(blocks.size() * 7 + 1)};
+            std::memset(b.pb, b.bFill, b.nBytes);
+            blocks.push_back(b);
+        }
+    }
+    for (const Block& b : blocks) {
+        const std::size_t nAlign = std::min<std::size_t>(alignof(std::max_align_t), b.nBytes & (~b.nBytes + 1));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.pb) % nAlign, 0u) << b.nBytes << " bytes";
+        EXPECT_EQ(std::count(b.pb, b.pb + b.nBytes, b.bFill), static_cast<std::ptrdiff_t>(b.nBytes))
+            << b.nBytes << " bytes overwritten";
+    }
+    for (const Block& b : blocks)
+        AfxFreeMemory(b.pb);
+    EXPECT_EQ(AfxPoolBytesInUse(), nPoolBefore);
 }
 
 } // namespace
