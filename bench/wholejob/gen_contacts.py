@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Generates two exports of the same contacts for `ktran pair`.
+
+    gen_contacts.py N OUTDIR [--seed S]
+
+writes OUTDIR/schema.json, OUTDIR/a.csv and OUTDIR/b.csv with N records
+each. Six fields: first and last name, e-mail, phone (never compared),
+company and a modification time (its code is never compared). About half of
+B are twins of a record of A, written as people retype them: other letter
+case, punctuation and spacing added or dropped, another phone format and
+time. Of the rest, some are near misses (one compared field one letter
+off), the others new people. A few companies are missing on both sides, so
+those records pair with nothing.
+"""
+import argparse
+import csv
+import json
+import os
+import random
+
+COMPARED = ["first", "last", "email", "company"]
+
+SCHEMA = {
+    "application_type": 1,
+    "exclusion": True,
+    "fields": [
+        {"id": "first", "name": "First name", "type": "string", "code": 100},
+        {"id": "last", "name": "Last name", "type": "string", "code": 101},
+        {"id": "email", "name": "E-mail", "type": "string", "code": 102},
+        {"id": "phone", "name": "Phone", "type": "string", "code": 103, "flags": ["no_compare"]},
+        {"id": "company", "name": "Company", "type": "string", "code": 104},
+        {"id": "modified", "name": "Modified", "type": "datetime", "code": 7},
+    ],
+}
+
+FIRST = ["Ana", "Pat", "Li", "Sam", "Maria", "John", "Wei", "Olga", "Kofi", "Ines", "Jean-Luc", "Mary Ann",
+         "Ahmed", "Yuki", "Lars", "Chloe", "Raj", "Zoe", "Tomas", "Aisha", "Ivan", "Nora", "Diego", "Lea"]
+SYLLABLES = ["ba", "ko", "ri", "san", "del", "mor", "ta", "vin", "lu", "gar", "chen", "ost", "par", "wil",
+             "son", "berg", "ne", "da", "ho", "ley", "mac", "fitz", "er", "and"]
+JOINS = ["", "", "", "", "'", "-", " "]
+COMPANIES = ["Acme Ltd", "Globex Corp.", "Initech", "Umbrella plc", "Hooli", "Vandelay Ind.", "Stark & Co",
+             "Wayne Ent.", "Soylent", "Tyrell", "Cyberdyne", "Wonka", "Oceanic", "Aperture", "Black Mesa"]
+DOMAINS = ["example.com", "mail.example.org", "corp.example.net", "example.co.uk"]
+PUNCT = [".", "-", " ", "'", ","]
+
+
+def last_name(rng):
+    parts = [rng.choice(SYLLABLES) for _ in range(rng.randint(2, 3))]
+    text = parts[0].capitalize()
+    for part in parts[1:]:
+        join = rng.choice(JOINS)
+        text += join + (part.capitalize() if join else part)
+    return text
+
+
+def person(rng, n):
+    first = rng.choice(FIRST)
+    last = last_name(rng)
+    local = (first + "." + last).lower().replace(" ", "").replace("'", "")
+    return {
+        "first": first,
+        "last": last,
+        "email": "%s%d@%s" % (local, n, rng.choice(DOMAINS)),
+        "phone": "+1 555 %03d %04d" % (rng.randrange(1000), rng.randrange(10000)),
+        "company": "" if rng.random() < 0.03 else rng.choice(COMPANIES),
+        "modified": "2026-%02d-%02d %02d:%02d:00" % (rng.randint(1, 12), rng.randint(1, 28),
+                                                     rng.randrange(24), rng.randrange(60)),
+    }
+
+
+def retyped(rng, text):
+    """The same text as the lenient comparison sees it, written otherwise."""
+    if not text:
+        return text
+    kind = rng.randrange(5)
+    if kind == 0:
+        return text.upper()
+    if kind == 1:
+        return text.lower()
+    if kind == 2:
+        return "".join(ch for ch in text if ch not in ".-' ,")
+    if kind == 3:
+        at = rng.randrange(1, len(text) + 1)
+        return text[:at] + rng.choice(PUNCT) + text[at:]
+    return text
+
+
+def twin(rng, source):
+    record = {field: retyped(rng, source[field]) for field in COMPARED}
+    digits = "".join(ch for ch in source["phone"] if ch.isdigit())
+    record["phone"] = rng.choice(["(%s) %s-%s" % (digits[1:4], digits[4:7], digits[7:]), digits])
+    record["modified"] = source["modified"] if rng.random() < 0.5 else "2026-12-20 18:45:00"
+    return record
+
+
+def near_miss(rng, source):
+    record = twin(rng, source)
+    field = rng.choice(COMPARED)
+    text = record[field] or "x"
+    at = rng.randrange(len(text))
+    record[field] = text[:at] + ("q" if text[at].lower() != "q" else "z") + text[at + 1:]
+    return record
+
+
+def write_csv(path, prefix, records):
+    with open(path, "w", newline="", encoding="utf-8") as out:
+        writer = csv.writer(out, lineterminator="\n")
+        writer.writerow(["_id"] + [field["id"] for field in SCHEMA["fields"]])
+        for n, record in enumerate(records, 1):
+            writer.writerow(["%s%d" % (prefix, n)] + [record[field["id"]] for field in SCHEMA["fields"]])
+
+
+def generate(count, outdir, seed):
+    rng = random.Random(seed)
+    people = [person(rng, n) for n in range(count)]
+    others = []
+    for n in range(count):
+        roll = rng.random()
+        if roll < 0.5:
+            others.append(twin(rng, rng.choice(people)))
+        elif roll < 0.7:
+            others.append(near_miss(rng, rng.choice(people)))
+        else:
+            others.append(person(rng, count + n))
+    os.makedirs(outdir, exist_ok=True)
+    with open(os.path.join(outdir, "schema.json"), "w", encoding="utf-8") as out:
+        json.dump(SCHEMA, out, indent=2)
+    write_csv(os.path.join(outdir, "a.csv"), "a", people)
+    write_csv(os.path.join(outdir, "b.csv"), "b", others)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("count", type=int)
+    parser.add_argument("outdir")
+    parser.add_argument("--seed", type=int, default=9)
+    args = parser.parse_args()
+    generate(args.count, args.outdir, args.seed)
+
+
+if __name__ == "__main__":
+    main()
