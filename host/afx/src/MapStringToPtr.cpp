@@ -3,32 +3,37 @@
 // The chain gives enumeration in insertion order, so two maps filled by the
 // same insertions enumerate alike; a position is an association, valid until
 // that key is removed.
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "afxcoll.h"
 #include "AfxHash.h"
 
+// The key's text follows the association in the same block: one allocation
+// per key instead of two, and a lookup finds the text next to the links it
+// has just read.
 struct CMapStringToPtr::CAssoc {
     CAssoc* pNextInBucket;
     CAssoc* pPrevOrder;
     CAssoc* pNextOrder;
-    std::uint32_t nHash;
-    char* pszKey;   // own copy, from the allocator
     void* value;
+    std::uint32_t nHash;
+    char achKey[4];   // the first bytes of the key; the rest follow
+
+    const char* Key() const { return reinterpret_cast<const char*>(this) + offsetof(CAssoc, achKey); }
+
+    // An association with the text of key copied in; links and value unset.
+    static CAssoc* New(const char* key)
+    {
+        const std::size_t nKeyBytes = std::strlen(key) + 1;
+        const std::size_t nBytes = std::max(sizeof(CAssoc), offsetof(CAssoc, achKey) + nKeyBytes);
+        CAssoc* pAssoc = static_cast<CAssoc*>(AfxAllocMemory(nBytes));
+        std::memcpy(reinterpret_cast<char*>(pAssoc) + offsetof(CAssoc, achKey), key, nKeyBytes);
+        return pAssoc;
+    }
 };
-
-namespace {
-
-char* CopyKey(const char* key)
-{
-    std::size_t nBytes = std::strlen(key) + 1;
-    char* pszKey = static_cast<char*>(AfxAllocMemory(nBytes));
-    std::memcpy(pszKey, key, nBytes);
-    return pszKey;
-}
-
-} // namespace
 
 // The block size is kept for the interface only: associations are allocated
 // one at a time so that the memory checker sees each of them.
@@ -79,7 +84,6 @@ int CMapStringToPtr::RemoveKey(const char* key)
     if (pAssoc == nullptr)
         return 0;
     Unlink(pAssoc);
-    AfxFreeMemory(pAssoc->pszKey);
     AfxFreeMemory(pAssoc);
     --m_nCount;
     return 1;
@@ -90,7 +94,6 @@ void CMapStringToPtr::RemoveAll()
     CAssoc* pAssoc = m_pFirst;
     while (pAssoc != nullptr) {
         CAssoc* pNext = pAssoc->pNextOrder;
-        AfxFreeMemory(pAssoc->pszKey);
         AfxFreeMemory(pAssoc);
         pAssoc = pNext;
     }
@@ -113,7 +116,7 @@ void CMapStringToPtr::GetNextAssoc(POSITION& rNextPosition, CString& rKey, void*
 {
     CAssoc* pAssoc = reinterpret_cast<CAssoc*>(rNextPosition);
     assert(pAssoc != nullptr);
-    rKey = pAssoc->pszKey;
+    rKey = pAssoc->Key();
     rValue = pAssoc->value;
     rNextPosition = reinterpret_cast<POSITION>(pAssoc->pNextOrder);
 }
@@ -122,7 +125,7 @@ void CMapStringToPtr::GetNextAssoc(POSITION& rNextPosition, const char*& rKey, v
 {
     CAssoc* pAssoc = reinterpret_cast<CAssoc*>(rNextPosition);
     assert(pAssoc != nullptr);
-    rKey = pAssoc->pszKey;
+    rKey = pAssoc->Key();
     rValue = pAssoc->value;
     rNextPosition = reinterpret_cast<POSITION>(pAssoc->pNextOrder);
 }
@@ -132,29 +135,21 @@ CMapStringToPtr::CAssoc* CMapStringToPtr::Find(const char* key, std::uint32_t nH
     if (m_pHashTable == nullptr)
         return nullptr;
     for (CAssoc* p = m_pHashTable[nHash & (m_nHashTableSize - 1)]; p != nullptr; p = p->pNextInBucket) {
-        if (p->nHash == nHash && std::strcmp(p->pszKey, key) == 0)
+        if (p->nHash == nHash && std::strcmp(p->Key(), key) == 0)
             return p;
     }
     return nullptr;
 }
 
 // Every allocation happens before the map is touched: a growth that raises
-// leaves the old table, a key copy or association that raises leaves the
-// contents as they were (possibly with the grown table).
+// leaves the old table, an association that raises leaves the contents as
+// they were (possibly with the grown table).
 CMapStringToPtr::CAssoc* CMapStringToPtr::Insert(const char* key, std::uint32_t nHash, void* value)
 {
     if (static_cast<std::uint32_t>(m_nCount) + 1 > m_nHashTableSize)
         GrowTable();
-    char* pszKey = CopyKey(key);
-    CAssoc* pAssoc;
-    try {
-        pAssoc = static_cast<CAssoc*>(AfxAllocMemory(sizeof(CAssoc)));
-    } catch (...) {
-        AfxFreeMemory(pszKey);
-        throw;
-    }
+    CAssoc* pAssoc = CAssoc::New(key);
     pAssoc->nHash = nHash;
-    pAssoc->pszKey = pszKey;
     pAssoc->value = value;
     afxhash::Link(m_pHashTable, m_nHashTableSize, m_pFirst, m_pLast, pAssoc);
     ++m_nCount;
