@@ -1,9 +1,11 @@
 // The bare hash join that `ktran pair` is measured against: it reads both
 // CSV files with the same CSV library into plain rows of strings, indexes A
 // by the normalised compared fields and pairs each record of B with the
-// first record of A (in file order) that has the same key.
+// first record of A (in file order) that has the same key. With --stream it
+// keeps only A's keys and ids and pairs B's rows as they are read: the least
+// a join of the two files needs.
 //
-//   ktran_hashjoin A.csv B.csv first,last,email,...
+//   ktran_hashjoin [--stream] A.csv B.csv first,last,email,...
 //
 // Prints "b-id<TAB>a-id" (or "-") per record of B, in B's order, and the same
 // summary line on stderr as the tool, so that both answers can be compared.
@@ -14,6 +16,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,19 +26,52 @@ namespace {
 
 constexpr const char kStripSet[] = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/";
 
-// One file's rows: every cell as read, and which ones were missing.
-struct CTable {
-    std::vector<std::string> columns;
-    std::vector<std::string> cells;   // rows one after the other
+// One row as read: its cells, and which of them were missing (an empty
+// unquoted cell).
+struct CRow {
+    std::vector<std::string> cells;
     std::vector<bool> missing;
-    size_t nRows = 0;
-
-    const std::string& Cell(size_t nRow, size_t nColumn) const { return cells[nRow * columns.size() + nColumn]; }
-    bool Missing(size_t nRow, size_t nColumn) const { return missing[nRow * columns.size() + nColumn]; }
 };
 
+// The cells of one row, wherever they are kept.
+struct CCells {
+    const std::string* pCells;
+    const std::vector<bool>* pMissing;
+    size_t nFirst;
+    size_t nCount;
+
+    const std::string& Cell(size_t i) const { return pCells[i]; }
+    bool Missing(size_t i) const { return (*pMissing)[nFirst + i]; }
+};
+
+CCells CellsOf(const CRow& row)
+{
+    return CCells{row.cells.data(), &row.missing, 0, row.cells.size()};
+}
+
+// Rows kept one after the other, all of the same width.
+struct CTable {
+    std::vector<std::string> cells;
+    std::vector<bool> missing;
+    size_t nWidth = 0;
+    size_t nRows = 0;
+
+    void Append(const CRow& row)
+    {
+        nWidth = row.cells.size();
+        cells.insert(cells.end(), row.cells.begin(), row.cells.end());
+        missing.insert(missing.end(), row.missing.begin(), row.missing.end());
+        ++nRows;
+    }
+    CCells Row(size_t nRow) const { return CCells{cells.data() + nRow * nWidth, &missing, nRow * nWidth, nWidth}; }
+};
+
+using RowHandler = std::function<void(const CRow&)>;
+
 struct CReadState {
-    CTable* pTable;
+    const RowHandler& onRow;
+    std::vector<std::string>& columns;
+    CRow row;
     bool bHeader = true;
 };
 
@@ -44,11 +81,11 @@ void OnCell(void* pvCell, size_t nLength, void* pvState)
     const char* pch = static_cast<const char*>(pvCell);
     std::string strCell = pch != nullptr ? std::string(pch, nLength) : std::string();
     if (state.bHeader) {
-        state.pTable->columns.push_back(std::move(strCell));
+        state.columns.push_back(std::move(strCell));
         return;
     }
-    state.pTable->cells.push_back(std::move(strCell));
-    state.pTable->missing.push_back(pch == nullptr);
+    state.row.cells.push_back(std::move(strCell));
+    state.row.missing.push_back(pch == nullptr);
 }
 
 void OnRowEnd(int, void* pvState)
@@ -57,10 +94,13 @@ void OnRowEnd(int, void* pvState)
     if (state.bHeader)
         state.bHeader = false;
     else
-        ++state.pTable->nRows;
+        state.onRow(state.row);
+    state.row.cells.clear();
+    state.row.missing.clear();
 }
 
-bool ReadTable(const char* pszPath, CTable& table)
+// Reads the header into columns and hands each further row to onRow.
+bool ReadRows(const char* pszPath, std::vector<std::string>& columns, const RowHandler& onRow)
 {
     FILE* pFile = std::fopen(pszPath, "rb");
     if (pFile == nullptr)
@@ -68,7 +108,7 @@ bool ReadTable(const char* pszPath, CTable& table)
     csv_parser parser;
     csv_init(&parser, CSV_STRICT | CSV_APPEND_NULL | CSV_EMPTY_IS_NULL);
     csv_set_blk_size(&parser, 1 << 16);
-    CReadState state{&table};
+    CReadState state{onRow, columns, CRow()};
     std::vector<char> buffer(1 << 20);
     bool bOk = true;
     for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pFile)) > 0;) {
@@ -83,26 +123,39 @@ bool ReadTable(const char* pszPath, CTable& table)
     return bOk;
 }
 
-std::vector<size_t> ColumnsOf(const CTable& table, const std::vector<std::string>& names)
+// Where the compared fields and the id are in a file's rows.
+struct CLayout {
+    std::vector<size_t> compared;
+    size_t nId = 0;
+};
+
+bool LayoutOf(const std::vector<std::string>& columns, const std::vector<std::string>& names, CLayout& layout)
 {
-    std::vector<size_t> indexes;
+    auto find = [&](const std::string& strName, size_t& nIndex) {
+        for (nIndex = 0; nIndex < columns.size(); ++nIndex)
+            if (columns[nIndex] == strName)
+                return true;
+        return false;
+    };
+    layout.compared.clear();
     for (const std::string& strName : names) {
-        for (size_t i = 0; i < table.columns.size(); ++i)
-            if (table.columns[i] == strName)
-                indexes.push_back(i);
+        size_t nIndex = 0;
+        if (!find(strName, nIndex))
+            return false;
+        layout.compared.push_back(nIndex);
     }
-    return indexes;
+    return find("_id", layout.nId);
 }
 
 // The key of a row, false when a compared field is missing. Fields are
 // separated by a byte no stored text can hold.
-bool KeyOf(const CTable& table, size_t nRow, const std::vector<size_t>& compared, std::string& strKey)
+bool KeyOf(const CCells& row, const CLayout& layout, std::string& strKey)
 {
     strKey.clear();
-    for (size_t nColumn : compared) {
-        if (table.Missing(nRow, nColumn))
+    for (size_t nColumn : layout.compared) {
+        if (nColumn >= row.nCount || row.Missing(nColumn))
             return false;
-        for (char ch : table.Cell(nRow, nColumn)) {
+        for (char ch : row.Cell(nColumn)) {
             if (std::strchr(kStripSet, ch) != nullptr)
                 continue;
             strKey += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
@@ -128,51 +181,104 @@ std::vector<std::string> SplitList(const char* psz)
     return items;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s A.csv B.csv field,field,...\n", argv[0]);
-        return 1;
-    }
-    CTable a, b;
-    if (!ReadTable(argv[1], a) || !ReadTable(argv[2], b)) {
-        std::fprintf(stderr, "cannot read the input\n");
-        return 2;
-    }
-    const std::vector<std::string> names = SplitList(argv[3]);
-    const std::vector<size_t> comparedA = ColumnsOf(a, names), comparedB = ColumnsOf(b, names);
-    const std::vector<size_t> idA = ColumnsOf(a, {"_id"}), idB = ColumnsOf(b, {"_id"});
-    if (comparedA.size() != names.size() || comparedB.size() != names.size() || idA.empty() || idB.empty()) {
-        std::fprintf(stderr, "a column is missing\n");
-        return 2;
-    }
-
+// Both files' rows, or (streaming) only A's keys and ids.
+struct CJoin {
+    std::vector<std::string> names;
+    bool bStream = false;
+    std::vector<std::string> columnsA, columnsB;
+    CLayout layoutA, layoutB;
+    CTable rowsA, rowsB;
+    std::vector<std::string> idsA;
     std::unordered_map<std::string, size_t> index;
-    index.reserve(a.nRows);
+    std::string strOut;
+    size_t nRowsB = 0, nPaired = 0;
     std::string strKey;
-    for (size_t nRow = 0; nRow < a.nRows; ++nRow) {
-        if (KeyOf(a, nRow, comparedA, strKey))
+
+    void AddA(const CRow& row)
+    {
+        const size_t nRow = bStream ? idsA.size() : rowsA.nRows;
+        if (bStream)
+            idsA.push_back(row.cells[layoutA.nId]);
+        else
+            rowsA.Append(row);
+        if (KeyOf(CellsOf(row), layoutA, strKey))
             index.emplace(strKey, nRow);   // the first in file order stays
     }
 
-    std::string strOut;
-    size_t nPaired = 0;
-    for (size_t nRow = 0; nRow < b.nRows; ++nRow) {
-        strOut += b.Cell(nRow, idB[0]);
+    const std::string& IdA(size_t nRow) const
+    {
+        return bStream ? idsA[nRow] : rowsA.cells[nRow * rowsA.nWidth + layoutA.nId];
+    }
+
+    void Pair(const CCells& row)
+    {
+        ++nRowsB;
+        strOut += row.Cell(layoutB.nId);
         strOut += '\t';
-        auto it = KeyOf(b, nRow, comparedB, strKey) ? index.find(strKey) : index.end();
+        auto it = KeyOf(row, layoutB, strKey) ? index.find(strKey) : index.end();
         if (it != index.end()) {
-            strOut += a.Cell(it->second, idA[0]);
+            strOut += IdA(it->second);
             ++nPaired;
         } else {
             strOut += '-';
         }
         strOut += '\n';
     }
-    std::fwrite(strOut.data(), 1, strOut.size(), stdout);
-    std::fprintf(stderr, "A: %zu records, B: %zu records, paired: %zu, unpaired: %zu\n", a.nRows, b.nRows, nPaired,
-                 b.nRows - nPaired);
+};
+
+bool Run(const char* pszA, const char* pszB, CJoin& join)
+{
+    bool bLaidOut = false;
+    auto onRowA = [&](const CRow& row) {
+        if (!bLaidOut && !(bLaidOut = LayoutOf(join.columnsA, join.names, join.layoutA)))
+            throw std::runtime_error("a column is missing in A");
+        join.AddA(row);
+    };
+    if (!ReadRows(pszA, join.columnsA, onRowA))
+        return false;
+    bLaidOut = false;
+    auto onRowB = [&](const CRow& row) {
+        if (!bLaidOut && !(bLaidOut = LayoutOf(join.columnsB, join.names, join.layoutB)))
+            throw std::runtime_error("a column is missing in B");
+        if (join.bStream)
+            join.Pair(CellsOf(row));
+        else
+            join.rowsB.Append(row);
+    };
+    if (!ReadRows(pszB, join.columnsB, onRowB))
+        return false;
+    for (size_t nRow = 0; nRow < join.rowsB.nRows; ++nRow)
+        join.Pair(join.rowsB.Row(nRow));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CJoin join;
+    int nArg = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--stream") == 0) {
+        join.bStream = true;
+        ++nArg;
+    }
+    if (argc - nArg != 3) {
+        std::fprintf(stderr, "usage: %s [--stream] A.csv B.csv field,field,...\n", argv[0]);
+        return 1;
+    }
+    join.names = SplitList(argv[nArg + 2]);
+    try {
+        if (!Run(argv[nArg], argv[nArg + 1], join)) {
+            std::fprintf(stderr, "cannot read the input\n");
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    std::fwrite(join.strOut.data(), 1, join.strOut.size(), stdout);
+    const size_t nRowsA = join.bStream ? join.idsA.size() : join.rowsA.nRows;
+    std::fprintf(stderr, "A: %zu records, B: %zu records, paired: %zu, unpaired: %zu\n", nRowsA, join.nRowsB,
+                 join.nPaired, join.nRowsB - join.nPaired);
     return 0;
 }

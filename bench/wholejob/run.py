@@ -4,9 +4,11 @@
     run.py [--sizes 100000,1000000] [--runs 3] [--build build/default] [--workdir DIR]
 
 For each size it generates contacts data (gen_contacts.py; kept in the work
-directory for later runs), checks that both programs give the same pairs,
-then runs them alternately, --runs times each, and reports the medians of
-wall time and peak resident memory with their ratios (ktran / hash join).
+directory for later runs), runs `ktran pair` and the hash join in its two
+forms (holding both files' rows; streaming B against A's keys) one after the
+other, --runs times each, and reports the medians of wall time and peak
+resident memory with their ratios (ktran / hash join), and whether all three
+gave the same pairs.
 """
 import argparse
 import os
@@ -56,27 +58,25 @@ def same_file(path_a, path_b):
 def run_size(count, args):
     outdir = data_for(count, args.workdir)
     a_csv, b_csv = os.path.join(outdir, "a.csv"), os.path.join(outdir, "b.csv")
-    ktran = [os.path.join(args.build, "tools", "ktran", "ktran"), "pair", "--schema",
-             os.path.join(outdir, "schema.json"), a_csv, b_csv]
-    join = [os.path.join(args.build, "bench", "ktran_hashjoin"), a_csv, b_csv,
-            ",".join(gen_contacts.COMPARED)]
-    ktran_out, join_out = os.path.join(outdir, "ktran.out"), os.path.join(outdir, "join.out")
-    runs = {"ktran": [], "join": []}
-    summary = ""
-    for _ in range(args.runs):
-        runs["ktran"].append(measure(ktran, ktran_out))
-        runs["join"].append(measure(join, join_out))
-        summary = runs["join"][-1][2]
-    same = same_file(ktran_out, join_out)
-    k_time = statistics.median(r[0] for r in runs["ktran"])
-    j_time = statistics.median(r[0] for r in runs["join"])
-    k_rss = statistics.median(r[1] for r in runs["ktran"])
-    j_rss = statistics.median(r[1] for r in runs["join"])
-    return {
-        "count": count, "ktran_s": k_time, "join_s": j_time, "time_ratio": k_time / j_time,
-        "ktran_mb": k_rss / 1e6, "join_mb": j_rss / 1e6, "rss_ratio": k_rss / j_rss,
-        "same": same, "summary": summary,
+    join = os.path.join(args.build, "bench", "ktran_hashjoin")
+    fields = ",".join(gen_contacts.COMPARED)
+    programs = {
+        "ktran": [os.path.join(args.build, "tools", "ktran", "ktran"), "pair", "--schema",
+                  os.path.join(outdir, "schema.json"), a_csv, b_csv],
+        "join": [join, a_csv, b_csv, fields],
+        "stream": [join, "--stream", a_csv, b_csv, fields],
     }
+    runs = {name: [] for name in programs}
+    for _ in range(args.runs):
+        for name, argv in programs.items():
+            runs[name].append(measure(argv, os.path.join(outdir, name + ".out")))
+    result = {"count": count, "summary": runs["join"][-1][2]}
+    for name in programs:
+        result[name + "_s"] = statistics.median(r[0] for r in runs[name])
+        result[name + "_mb"] = statistics.median(r[1] for r in runs[name]) / 1e6
+    result["same"] = all(same_file(os.path.join(outdir, "ktran.out"), os.path.join(outdir, name + ".out"))
+                         for name in ("join", "stream"))
+    return result
 
 
 def main():
@@ -87,16 +87,18 @@ def main():
     parser.add_argument("--workdir", default=os.path.join(ROOT, "build", "wholejob"))
     args = parser.parse_args()
 
-    print("| records per side | ktran pair (s) | hash join (s) | time ratio | ktran peak RSS (MB) "
-          "| hash join peak RSS (MB) | RSS ratio | same pairs |")
-    print("|---:|---:|---:|---:|---:|---:|---:|:---:|")
+    print("| records per side | ktran pair | hash join, rows held | time ratio | RSS ratio "
+          "| hash join, streaming B | time ratio | RSS ratio | same pairs |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|:---:|")
     for count in (int(n) for n in args.sizes.split(",")):
         r = run_size(count, args)
-        print("| %d | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f | %s |" % (
-            r["count"], r["ktran_s"], r["join_s"], r["time_ratio"], r["ktran_mb"], r["join_mb"],
-            r["rss_ratio"], "yes" if r["same"] else "NO"), flush=True)
+        cells = ["%d" % count, "%.2f s, %.0f MB" % (r["ktran_s"], r["ktran_mb"])]
+        for name in ("join", "stream"):
+            cells += ["%.2f s, %.0f MB" % (r[name + "_s"], r[name + "_mb"]),
+                      "%.2f" % (r["ktran_s"] / r[name + "_s"]), "%.2f" % (r["ktran_mb"] / r[name + "_mb"])]
+        cells.append("yes" if r["same"] else "NO")
+        print("| " + " | ".join(cells) + " |", flush=True)
         print("  %d: %s" % (count, r["summary"]), file=sys.stderr)
-
 
 if __name__ == "__main__":
     main()
