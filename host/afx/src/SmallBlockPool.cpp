@@ -83,6 +83,18 @@ bool Reserve()
     return true;
 }
 
+// A step is filled soon after it is committed: taking its pages in one call
+// costs less than one fault per page. A kernel without the call faults them
+// one by one as before.
+void PrefaultStep(char* pStep)
+{
+#ifdef MADV_POPULATE_WRITE
+    madvise(pStep, kCommitBytes, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(pStep);
+#endif
+}
+
 bool NewSlab(SizeClass& sizeClass, std::size_t nSteps)
 {
     if (!Reserve())
@@ -92,6 +104,7 @@ bool NewSlab(SizeClass& sizeClass, std::size_t nSteps)
             return false;
         if (mprotect(g_pool.pBase + g_pool.nCommitted, kCommitBytes, PROT_READ | PROT_WRITE) != 0)
             return false;
+        PrefaultStep(g_pool.pBase + g_pool.nCommitted);
         g_pool.nCommitted += kCommitBytes;
     }
     char* pSlab = g_pool.pBase + g_pool.nCarved;
