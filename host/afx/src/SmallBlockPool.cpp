@@ -83,7 +83,7 @@ bool Reserve()
     return true;
 }
 
-// A step is filled soon after it is committed: taking its pages in one call
+// A step is filled soon after its first slab is carved: taking its pages in one call
 // costs less than one fault per page. A kernel without the call faults them
 // one by one as before.
 void PrefaultStep(char* pStep)
@@ -104,9 +104,11 @@ bool NewSlab(SizeClass& sizeClass, std::size_t nSteps)
             return false;
         if (mprotect(g_pool.pBase + g_pool.nCommitted, kCommitBytes, PROT_READ | PROT_WRITE) != 0)
             return false;
-        PrefaultStep(g_pool.pBase + g_pool.nCommitted);
         g_pool.nCommitted += kCommitBytes;
     }
+    // Also for steps whose pages went back to the system (ReturnPages).
+    if (g_pool.nCarved % kCommitBytes == 0)
+        PrefaultStep(g_pool.pBase + g_pool.nCarved);
     char* pSlab = g_pool.pBase + g_pool.nCarved;
     g_anSlabSteps[g_pool.nCarved / kSlabBytes] = static_cast<unsigned char>(nSteps);
     g_pool.nCarved += kSlabBytes;
