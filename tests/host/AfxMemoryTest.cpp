@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FaultGuard.h"
@@ -186,6 +187,35 @@ TEST(AfxMemory, SmallBlocksAreSeparateAlignedAndAllReturned)
     for (const Block& b : blocks)
         AfxFreeMemory(b.pb);
     EXPECT_EQ(AfxPoolBytesInUse(), nPoolBefore);
+}
+
+// Threads that each build and drop their own blocks, as threads with a
+// database each do, never get a block another thread holds.
+TEST(AfxMemory, ThreadsWithBlocksOfTheirOwnDoNotShareThem)
+{
+    constexpr int kThreads = 4;
+    int anBad[kThreads] = {};
+    auto fnWork = [](unsigned char bFill, int& nBad) {
+        for (int nRound = 0; nRound < 20; ++nRound) {
+            std::vector<unsigned char*> blocks;
+            for (std::size_t n = 0; n < 2000; ++n) {
+                unsigned char* pb = static_cast<unsigned char*>(AfxAllocMemory(1 + n % 96));
+                std::memset(pb, bFill, 1 + n % 96);
+                blocks.push_back(pb);
+            }
+            for (std::size_t n = 0; n < blocks.size(); ++n) {
+                nBad += std::count(blocks[n], blocks[n] + 1 + n % 96, bFill) != static_cast<std::ptrdiff_t>(1 + n % 96);
+                AfxFreeMemory(blocks[n]);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(fnWork, static_cast<unsigned char>(0x11 * (i + 1)), std::ref(anBad[i]));
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(anBad[i], 0) << "thread " << i;
 }
 
 } // namespace

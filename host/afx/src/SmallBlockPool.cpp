@@ -5,7 +5,9 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KTRAN_POOL_OFF 1
@@ -67,6 +69,7 @@ struct Pool {
 // load hook, which may run before dynamic initialisers): every member has a
 // constant initialiser, and the table is zero.
 Pool g_pool;
+std::atomic<bool> g_bLocked{false};
 // The block size (in steps) of each slab; untouched entries cost nothing.
 unsigned char g_anSlabSteps[kRegionBytes / kSlabBytes];
 
@@ -127,6 +130,22 @@ void ReturnPages()
         sizeClass = SizeClass();
 }
 
+// Records and databases have no locks, but two threads may each work on
+// databases of their own, as they could when every block came from the C
+// runtime. Holding the lock takes one atomic exchange, so it is a spin lock
+// that yields when another thread holds it.
+class CPoolLock {
+public:
+    CPoolLock()
+    {
+        while (g_bLocked.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    ~CPoolLock() { g_bLocked.store(false, std::memory_order_release); }
+    CPoolLock(const CPoolLock&) = delete;
+    CPoolLock& operator=(const CPoolLock&) = delete;
+};
+
 bool Owns(const void* p)
 {
     const std::uintptr_t n = reinterpret_cast<std::uintptr_t>(p);
@@ -145,6 +164,7 @@ void* Alloc(std::size_t nBytes) noexcept
 {
     const std::size_t nSteps = (nBytes + kStep - 1) / kStep;
     const std::size_t nSize = nSteps * kStep;
+    CPoolLock lock;
     SizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
     void* p = sizeClass.pFree;
     if (p != nullptr) {
@@ -163,6 +183,7 @@ void* Alloc(std::size_t nBytes) noexcept
 
 bool Free(void* p) noexcept
 {
+    CPoolLock lock;
     if (!Owns(p))
         return false;
     const std::size_t nOffset = static_cast<std::size_t>(static_cast<char*>(p) - g_pool.pBase);
@@ -179,6 +200,7 @@ bool Free(void* p) noexcept
 
 std::size_t BytesInUse() noexcept
 {
+    CPoolLock lock;
     return g_pool.nInUse;
 }
 

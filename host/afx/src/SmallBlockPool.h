@@ -6,7 +6,7 @@
 // costs. The pool hands out blocks of a few fixed sizes, 8 bytes apart, from
 // slabs that each serve one size, so a block costs its size and nothing more.
 //
-// It is single-threaded like the rest of the class library. Under a memory
+// Threads may share it (each working on objects of its own). Under a memory
 // checker it is switched off, so that every block is the checker's own and a
 // block not released is reported as a leak.
 #ifndef KTRAN_SMALLBLOCKPOOL_H
