@@ -9,6 +9,13 @@
 #include <cstdint>
 #include <thread>
 
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define KTRAN_POOL_ONE_THREAD() (__libc_single_threaded != 0)
+#else
+#define KTRAN_POOL_ONE_THREAD() false
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KTRAN_POOL_OFF 1
 #elif defined(__has_feature)
@@ -132,18 +139,30 @@ void ReturnPages()
 
 // Records and databases have no locks, but two threads may each work on
 // databases of their own, as they could when every block came from the C
-// runtime. Holding the lock takes one atomic exchange, so it is a spin lock
-// that yields when another thread holds it.
+// runtime. A process that has never started a thread needs no lock, and
+// its atomic exchange would cost as much as the rest of the allocation;
+// once a second thread exists, every call takes a spin lock that yields
+// while another thread holds it. (The thread that starts another is not
+// inside the pool at that moment, so no unlocked call overlaps a locked one.)
 class CPoolLock {
 public:
-    CPoolLock()
+    CPoolLock() : m_bHeld(!KTRAN_POOL_ONE_THREAD())
     {
+        if (!m_bHeld)
+            return;
         while (g_bLocked.exchange(true, std::memory_order_acquire))
             std::this_thread::yield();
     }
-    ~CPoolLock() { g_bLocked.store(false, std::memory_order_release); }
+    ~CPoolLock()
+    {
+        if (m_bHeld)
+            g_bLocked.store(false, std::memory_order_release);
+    }
     CPoolLock(const CPoolLock&) = delete;
     CPoolLock& operator=(const CPoolLock&) = delete;
+
+private:
+    bool m_bHeld;
 };
 
 bool Owns(const void* p)
