@@ -11,6 +11,7 @@
 #ifndef KTRAN_AFXCOLL_H
 #define KTRAN_AFXCOLL_H
 
+#include <cassert>
 #include <cstdint>
 
 #include "afxmem.h"
@@ -82,9 +83,22 @@ public:
     void SetSize(int nNewSize, int nGrowBy = -1);
     void RemoveAll();
 
-    void* GetAt(int nIndex) const;
-    void SetAt(int nIndex, void* p);
-    void*& ElementAt(int nIndex);
+    // Inline: a record reaches each of its values through these.
+    void* GetAt(int nIndex) const
+    {
+        assert(nIndex >= 0 && nIndex < m_nSize);
+        return m_pData[nIndex];
+    }
+    void SetAt(int nIndex, void* p)
+    {
+        assert(nIndex >= 0 && nIndex < m_nSize);
+        m_pData[nIndex] = p;
+    }
+    void*& ElementAt(int nIndex)
+    {
+        assert(nIndex >= 0 && nIndex < m_nSize);
+        return m_pData[nIndex];
+    }
     void* operator[](int nIndex) const { return GetAt(nIndex); }
     void*& operator[](int nIndex) { return ElementAt(nIndex); }
     void** GetData() { return m_pData; }

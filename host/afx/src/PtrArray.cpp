@@ -41,24 +41,6 @@ void CPtrArray::RemoveAll()
     m_nMaxSize = 0;
 }
 
-void* CPtrArray::GetAt(int nIndex) const
-{
-    assert(nIndex >= 0 && nIndex < m_nSize);
-    return m_pData[nIndex];
-}
-
-void CPtrArray::SetAt(int nIndex, void* p)
-{
-    assert(nIndex >= 0 && nIndex < m_nSize);
-    m_pData[nIndex] = p;
-}
-
-void*& CPtrArray::ElementAt(int nIndex)
-{
-    assert(nIndex >= 0 && nIndex < m_nSize);
-    return m_pData[nIndex];
-}
-
 int CPtrArray::Add(void* p)
 {
     if (m_nSize == m_nMaxSize) {
