@@ -44,9 +44,11 @@ constexpr std::size_t kStep = 8;
 constexpr std::size_t kLargest = 128;
 constexpr std::size_t kClasses = kLargest / kStep;
 constexpr std::size_t kSlabBytes = std::size_t(64) << 10;
-// Address space only: pages become usable kCommitBytes at a time and take
-// memory when first written.
-constexpr std::size_t kRegionBytes = std::size_t(64) << 30;
+// Address space only: pages become usable kCommitBytes at a time, and take
+// memory when the step's first slab is carved. Blocks beyond the region (tens
+// of millions of records), or with no region at all (an address space limit
+// that refuses it), come from the C runtime's heap as before.
+constexpr std::size_t kRegionBytes = std::size_t(16) << 30;
 constexpr std::size_t kCommitBytes = std::size_t(2) << 20;
 // Once every block is back and at least this much was carved, the pages go
 // back to the system; below it, keeping them is cheaper than asking again.
