@@ -6,16 +6,6 @@
 
 namespace KRec {
 
-int SlotInside(const CPtrArray* pValues, int nIndex)
-{
-    return pValues != nullptr && nIndex >= 0 && nIndex < pValues->GetSize();
-}
-
-tagKFIELD* SlotValue(const CPtrArray& values, int nIndex)
-{
-    return static_cast<tagKFIELD*>(values.GetAt(nIndex));
-}
-
 KRETURNCODE NoRecurringObject()
 {
     return KFail(KERR_BAD_RECURRING, "CKTranRec::GetStrData : Invalid Recurring record\n");

@@ -10,11 +10,18 @@
 namespace KRec {
 
 // Whether nIndex names a slot of the value array. A record without an array
-// has no slots at all.
-int SlotInside(const CPtrArray* pValues, int nIndex);
+// has no slots at all. (Inline, like the next one: every field access and
+// every comparison of a match passes through both.)
+inline int SlotInside(const CPtrArray* pValues, int nIndex)
+{
+    return pValues != nullptr && nIndex >= 0 && nIndex < pValues->GetSize();
+}
 
 // The value in a slot known to be inside the array.
-tagKFIELD* SlotValue(const CPtrArray& values, int nIndex);
+inline tagKFIELD* SlotValue(const CPtrArray& values, int nIndex)
+{
+    return static_cast<tagKFIELD*>(values.GetAt(nIndex));
+}
 
 // Every field operation of a recurring record without its object gives
 // this one report, whatever the operation.
