@@ -29,6 +29,9 @@ struct CSchema {
 // Reads and validates a schema file; throws CKtranError naming the file and
 // the offending key on any problem.
 CSchema LoadSchema(const std::string& strPath);
+// The same for schema text that comes from elsewhere; strSource stands for
+// the file name in the messages.
+CSchema ParseSchema(const std::string& strText, const std::string& strSource);
 
 // The names used in schema files, shared with messages that list them.
 const char* FieldTypeName(KFIELDTYPE eType);

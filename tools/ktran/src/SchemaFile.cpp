@@ -188,21 +188,21 @@ class CSchemaReader {
 public:
     explicit CSchemaReader(const std::string& strPath) : m_strPath(strPath) {}
 
-    CSchema Read() const
+    CSchema Read(const std::string& strText) const
     {
         // The checks below leave the library nothing to throw; should it
         // still, the run ends with a message like any other.
         try {
-            return ReadChecked();
+            return ReadChecked(strText);
         } catch (const json::exception& e) {
             Fail("", std::string("invalid schema: ") + e.what());
         }
     }
 
 private:
-    CSchema ReadChecked() const
+    CSchema ReadChecked(const std::string& strText) const
     {
-        const json root = Parse(ReadWholeFile(m_strPath));
+        const json root = Parse(strText);
         if (!root.is_object())
             Fail("", "expected a JSON object with application_type, exclusion and fields, got " + Shown(root));
         CheckKeys(root, "", {"application_type", "exclusion", "fields"});
@@ -412,7 +412,12 @@ const CFieldDef* CSchema::Find(const std::string& strId) const
 
 CSchema LoadSchema(const std::string& strPath)
 {
-    return CSchemaReader(strPath).Read();
+    return CSchemaReader(strPath).Read(ReadWholeFile(strPath));
+}
+
+CSchema ParseSchema(const std::string& strText, const std::string& strSource)
+{
+    return CSchemaReader(strSource).Read(strText);
 }
 
 const char* FieldTypeName(KFIELDTYPE eType)

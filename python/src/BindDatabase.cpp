@@ -1,0 +1,228 @@
+// ktrandb.Database: records of one schema, added, found, matched, walked
+// and dumped.
+#include <memory>
+
+#include "Bindings.h"
+#include "Errors.h"
+#include "LogCapture.h"
+#include "PyDatabase.h"
+#include "SchemaArg.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using PDatabase = std::shared_ptr<CPyDatabase>;
+
+// Iteration by position in the list of added records, so that records
+// added while it runs are met too.
+struct CRecordIterator {
+    PDatabase pDatabase;
+    size_t nNext = 0;
+};
+
+CPyRecord Add(const PDatabase& pDb, py::handle values, py::handle id)
+{
+    CRow row;
+    if (values.is_none())
+        row.values.resize(pDb->Schema().fields.size());
+    else
+        row = RowFromPython(values, pDb->Schema(), pDb->Index(), CValueOrigin());
+    if (!id.is_none()) {
+        if (!PyUnicode_Check(id.ptr()))
+            RaisePython(PyExc_TypeError, std::string("id takes a str, got ") + Py_TYPE(id.ptr())->tp_name);
+        const std::string strId = id.cast<std::string>();
+        if (row.bHasId && row.strId != strId)
+            RaisePython(PyExc_ValueError, "the id '" + strId + "' and the row's _id '" + row.strId + "' differ");
+        row.bHasId = !strId.empty();
+        row.strId = strId;
+    }
+    return CPyRecord{pDb, pDb->Add(row)};
+}
+
+py::list AddMany(const PDatabase& pDb, py::iterable rows)
+{
+    py::list added;
+    CValueOrigin origin;
+    origin.pszList = "rows";
+    for (py::handle row : rows) {
+        ++origin.nRow;
+        const CRow converted = RowFromPython(row, pDb->Schema(), pDb->Index(), origin);
+        try {
+            added.append(CPyRecord{pDb, pDb->Add(converted)});
+        } catch (const CRefusal& refusal) {
+            throw CRefusal(refusal, origin.Prefix());
+        }
+    }
+    return added;
+}
+
+CPyRecord Lookup(const PDatabase& pDb, const std::string& strId)
+{
+    CKTranRec* pRecord = nullptr;
+    BeginModuleCall();
+    CheckCall(pDb->Db().GoToRecord(strId.c_str(), pRecord), "finding record", strId.c_str());
+    return CPyRecord{pDb, pRecord};
+}
+
+bool Contains(const PDatabase& pDb, py::handle id)
+{
+    if (!PyUnicode_Check(id.ptr()))
+        return false;
+    CKTranRec* pRecord = nullptr;
+    BeginModuleCall();
+    return pDb->Db().GoToRecord(id.cast<std::string>().c_str(), pRecord) == KRC_OK;
+}
+
+py::object Match(const PDatabase& pDb, const CPyRecord& record)
+{
+    CKTranRec* pMatch = nullptr;
+    BeginModuleCall();
+    const KRETURNCODE eResult = pDb->Db().GetMatchingRecord(record.pRecord, pMatch);
+    if (eResult == KRC_NODATA)
+        return py::none();
+    CheckCall(eResult, "matching a record");
+    return py::cast(CPyRecord{pDb, pMatch});
+}
+
+// Ends the status walk however the collection ends.
+class CStatusWalk {
+public:
+    CStatusWalk(CKTranDB& db, bool bSort) : m_db(db)
+    {
+        BeginModuleCall();
+        CheckCall(m_db.BeginRecStatusSortLoop(bSort ? 1 : 0), "starting the status walk");
+    }
+    ~CStatusWalk() { m_db.EndRecStatusSortLoop(); }
+    CStatusWalk(const CStatusWalk&) = delete;
+    CStatusWalk& operator=(const CStatusWalk&) = delete;
+
+private:
+    CKTranDB& m_db;
+};
+
+py::list Walk(const PDatabase& pDb, bool bSort)
+{
+    py::list records;
+    CStatusWalk walk(pDb->Db(), bSort);
+    CKTranRec* pRecord = nullptr;
+    KRETURNCODE eMove = pDb->Db().MoveFirst(pRecord);
+    for (; eMove == KRC_OK; eMove = pDb->Db().MoveNext(pRecord))
+        records.append(CPyRecord{pDb, pRecord});
+    if (eMove == KRC_ERROR)
+        ThrowRefusal("walking by status");
+    return records;
+}
+
+std::string Dump(const PDatabase& pDb, int nRecords, int nFields)
+{
+    CDumpCapture capture;
+    BeginModuleCall();
+    CheckCall(pDb->Db().PrintSelf(nRecords, nFields), "dumping the database");
+    return capture.Text();
+}
+
+py::tuple FieldIds(const PDatabase& pDb)
+{
+    py::tuple ids(pDb->Schema().fields.size());
+    for (size_t i = 0; i < pDb->Schema().fields.size(); ++i)
+        ids[i] = py::str(pDb->Schema().fields[i].strId);
+    return ids;
+}
+
+void BindIterator(py::module_& module)
+{
+    py::class_<CRecordIterator>(module, "_RecordIterator")
+        .def("__iter__", [](CRecordIterator& it) -> CRecordIterator& { return it; })
+        .def("__next__", [](CRecordIterator& it) {
+            const std::vector<CKTranRec*>& records = it.pDatabase->Records();
+            if (it.nNext >= records.size())
+                throw py::stop_iteration();
+            return CPyRecord{it.pDatabase, records[it.nNext++]};
+        });
+}
+
+} // namespace
+
+void BindDatabase(py::module_& module)
+{
+    BindIterator(module);
+    py::class_<CPyDatabase, PDatabase>(module, "Database", R"(An in-memory database of records with one schema.
+
+Database(fields, application_type=None, exclusion=None)
+
+fields            the schema: a path to a schema file as ktran reads it, its
+                  JSON form as a dict, or only its list of fields, each
+                  {"id", "type", "code", "name"?, "flags"?, "display_order"?}
+application_type  the application type; None takes the schema's (1 when
+                  only the fields are given)
+exclusion         whether fields flagged no_compare (and the codes 2, 3, 5,
+                  6, 7, 204) stay out of matching; None takes the schema's
+                  (True when only the fields are given)
+
+    db = ktrandb.Database([{"id": "name", "type": "string", "code": 100}])
+    a1 = db.add({"name": "O'Brien, Pat"}, id="a1")
+    len(db), db["a1"], [r.id for r in db]
+)")
+        .def(py::init([](py::handle fields, py::handle appType, py::handle exclusion) {
+                 return std::make_shared<CPyDatabase>(SchemaFromPython(fields, appType, exclusion));
+             }),
+             py::arg("fields"), py::arg("application_type") = py::none(), py::arg("exclusion") = py::none())
+        .def_static(
+            "sharing",
+            [](const PDatabase& pOther, py::handle appType, py::handle exclusion) {
+                CSchema schema = pOther->Schema();
+                ApplySchemaOverrides(schema, appType, exclusion);
+                return std::make_shared<CPyDatabase>(schema, pOther);
+            },
+            py::arg("other"), py::arg("application_type") = py::none(), py::arg("exclusion") = py::none(),
+            R"(A new, empty database on the schema (field map) of other.
+
+Its records can be matched against other's, as two copies of the same data
+are. The new database keeps other alive. application_type and exclusion
+default to other's.)")
+        .def("add", &Add, py::arg("values") = py::none(), py::arg("id") = py::none(),
+             R"(Adds a record and returns it.
+
+values  a dict keyed by field id (optionally with "_id" and "_status", as in
+        the CSV format), a tuple with one value per field in schema order,
+        or None for a record without values
+id      the record's id (str); None lets the database generate one)")
+        .def("add_many", &AddMany, py::arg("rows"),
+             "Adds one record per row (dicts or tuples, as for add) and returns the records as a list. Rows before "
+             "a failing one stay added.")
+        .def("__len__", [](const PDatabase& pDb) { return pDb->Db().GetRecordCount(); })
+        .def(
+            "__iter__", [](const PDatabase& pDb) { return CRecordIterator{pDb, 0}; },
+            "The records in the order they were added.")
+        .def("__getitem__", &Lookup, py::arg("id"), "The record with this id; NotFoundError (a KeyError) if none.")
+        .def("__contains__", &Contains, py::arg("id"))
+        .def("match", &Match, py::arg("record"),
+             R"(The record of this database that equals the given one, or None.
+
+The given record belongs to this database or to one with the same schema
+(see sharing). The answer is the first record, in the order they were added,
+whose compared fields all hold values equal to the given record's: numbers
+and dates exactly, strings without regard to letter case, spaces and the
+punctuation " .,;-()'~!@#$%^&*_+=<>?/", binary values only for being there.
+A field without a value in either record makes them unequal.)")
+        .def("walk", &Walk, py::arg("sort") = true,
+             R"(The records in status order as a list: status 4 first, then 3, 2 and 1.
+
+With sort, each group (but status 4) is in date order for application
+types 2 and 3; otherwise in the order the records were added. Records of
+any other status are left out (unless the database holds just one record).)")
+        .def("dump", &Dump, py::arg("records") = -1, py::arg("fields") = -1,
+             "The database's dump of its schema and records, as the text it writes to its log (records, fields: "
+             "how many, -1 for all).")
+        .def_property_readonly("fields", &FieldIds, "The field ids, in schema order.")
+        .def_property_readonly(
+            "application_type", [](const PDatabase& pDb) { return pDb->Schema().dwApplicationType; },
+            "The application type.")
+        .def_property_readonly(
+            "exclusion", [](const PDatabase& pDb) { return pDb->Schema().bExclusion; }, "The exclusion switch.")
+        .def("__repr__", [](const PDatabase& pDb) {
+            return "<ktrandb.Database " + std::to_string(pDb->Schema().fields.size()) + " fields, " +
+                   std::to_string(pDb->Db().GetRecordCount()) + " records>";
+        });
+}

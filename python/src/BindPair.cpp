@@ -1,0 +1,74 @@
+// ktrandb.pair: ktran pair over rows that are already in Python.
+#include <vector>
+
+#include "Bindings.h"
+#include "Pairing.h"
+#include "Rows.h"
+#include "SchemaArg.h"
+
+namespace py = pybind11;
+
+namespace {
+
+struct CRowList {
+    std::vector<CRow> rows;
+
+    // What a pair names a row by: its _id, or its number from 1.
+    py::object Id(long nIndex) const
+    {
+        const CRow& row = rows[static_cast<size_t>(nIndex)];
+        return row.bHasId ? py::object(py::str(row.strId)) : py::object(py::int_(nIndex + 1));
+    }
+};
+
+CRowList ReadRows(py::iterable rows, const CSchema& schema, CFieldIndex& index, const char* pszList)
+{
+    CRowList list;
+    CValueOrigin origin;
+    origin.pszList = pszList;
+    for (py::handle row : rows) {
+        ++origin.nRow;
+        list.rows.push_back(RowFromPython(row, schema, index, origin));
+    }
+    return list;
+}
+
+py::list Pair(py::iterable aRows, py::iterable bRows, py::handle schemaArg, py::handle appType, py::handle exclusion)
+{
+    const CSchema schema = SchemaFromPython(schemaArg, appType, exclusion);
+    CFieldIndex index(schema);
+    const CRowList a = ReadRows(aRows, schema, index, "a_rows");
+    const CRowList b = ReadRows(bRows, schema, index, "b_rows");
+    std::vector<long> twins;
+    {
+        py::gil_scoped_release unlocked;
+        twins = PairRows(schema, a.rows, b.rows);
+    }
+    py::list pairs(twins.size());
+    for (size_t i = 0; i < twins.size(); ++i)
+        pairs[i] = py::make_tuple(b.Id(static_cast<long>(i)), twins[i] < 0 ? py::object(py::none()) : a.Id(twins[i]));
+    return pairs;
+}
+
+} // namespace
+
+void BindPair(py::module_& module)
+{
+    module.def("pair", &Pair, py::arg("a_rows"), py::arg("b_rows"), py::arg("schema"), py::kw_only(),
+               py::arg("application_type") = py::none(), py::arg("exclusion") = py::none(),
+               R"(Pairs each row of b_rows with its twin among a_rows, as `ktran pair` does.
+
+Returns a list of (b_id, a_id or None), one per row of b_rows, in its order.
+Rows are dicts keyed by field id, with "_id" and "_status" as in the CSV
+format, or tuples with one value per field in schema order; values are
+Python objects or strings in the CSV cell form, as for Database.add. A row's
+id is its "_id", or its number counted from 1 when it has none. The schema
+is given as for Database; application_type and exclusion override it.
+
+The rows are read first; building the two databases and matching then run
+with the interpreter lock released.
+
+    ktrandb.pair([{"name": "Ana Souza"}], [{"name": "ANA SOUZA"}],
+                 [{"id": "name", "type": "string", "code": 100}])
+    # [(1, 1)])");
+}

@@ -1,0 +1,166 @@
+#include "Rows.h"
+
+#include "Errors.h"
+#include "LogCapture.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Enough for any schema a person writes; beyond it lookups hash the text.
+constexpr size_t g_nRecentKeys = 64;
+
+class CRowReader {
+public:
+    CRowReader(const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin)
+        : m_schema(schema), m_index(index), m_origin(origin)
+    {
+        m_row.values.resize(schema.fields.size());
+    }
+
+    CRow Read(py::handle row)
+    {
+        PyObject* pRow = row.ptr();
+        if (PyDict_Check(pRow)) {
+            PyObject* pKey = nullptr;
+            PyObject* pValue = nullptr;
+            Py_ssize_t nPos = 0;
+            while (PyDict_Next(pRow, &nPos, &pKey, &pValue))
+                Cell(m_index.FindKey(pKey), pKey, pValue);
+        } else if (PyUnicode_Check(pRow) || PyBytes_Check(pRow)) {
+            NotARow(row);
+        } else if (PyTuple_Check(pRow) || PyList_Check(pRow)) {
+            Positional(row);
+        } else if (py::hasattr(row, "keys")) {
+            for (py::handle item : py::reinterpret_steal<py::object>(PyMapping_Items(pRow))) {
+                py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+                Cell(m_index.FindKey(pair[0]), pair[0].ptr(), pair[1].ptr());
+            }
+        } else if (PySequence_Check(pRow)) {
+            Positional(row);
+        } else {
+            NotARow(row);
+        }
+        return std::move(m_row);
+    }
+
+private:
+    [[noreturn]] void NotARow(py::handle row) const
+    {
+        RaisePython(PyExc_TypeError, m_origin.Prefix() +
+                                         "a row is a dict keyed by field id or a tuple in schema order, got " +
+                                         Py_TYPE(row.ptr())->tp_name);
+    }
+
+    void Positional(py::handle row)
+    {
+        py::sequence cells = py::reinterpret_borrow<py::sequence>(row);
+        const size_t nCells = cells.size();
+        if (nCells != m_schema.fields.size())
+            RaisePython(PyExc_ValueError, m_origin.Prefix() + "a tuple row holds one value per field (" +
+                                              std::to_string(m_schema.fields.size()) + "), got " +
+                                              std::to_string(nCells));
+        for (size_t i = 0; i < nCells; ++i)
+            m_row.values[i] = ValueFromPython(cells[i], m_schema.fields[i], m_origin);
+    }
+
+    void Cell(int nPlace, PyObject* pKey, PyObject* pValue)
+    {
+        if (nPlace >= 0)
+            m_row.values[static_cast<size_t>(nPlace)] =
+                ValueFromPython(pValue, m_schema.fields[static_cast<size_t>(nPlace)], m_origin);
+        else if (nPlace == CFieldIndex::nIdColumn)
+            Id(pValue);
+        else if (nPlace == CFieldIndex::nStatusColumn)
+            Status(pValue);
+        else
+            ThrowNotFound(KERR_FIELD_NOT_FOUND,
+                          m_origin.Prefix() + "no field " + py::repr(pKey).cast<std::string>() + " in the schema");
+    }
+
+    void Id(PyObject* pValue)
+    {
+        if (pValue == Py_None)
+            return;
+        if (!PyUnicode_Check(pValue))
+            RaisePython(PyExc_TypeError, m_origin.Prefix() + "_id takes a str, got " + Py_TYPE(pValue)->tp_name);
+        m_row.strId = py::reinterpret_borrow<py::str>(pValue).cast<std::string>();
+        // An empty id cell, as in a data file, asks for a generated id.
+        m_row.bHasId = !m_row.strId.empty();
+    }
+
+    void Status(PyObject* pValue)
+    {
+        static const CFieldDef statusField = [] {
+            CFieldDef field;
+            field.strId = "_status";
+            field.eType = KFT_INTEGER;
+            return field;
+        }();
+        const CFieldValue value = ValueFromPython(pValue, statusField, m_origin);
+        if (value.eKind == CFieldValue::eNone)
+            return;
+        if (value.nValue < KRECSTATUS_1 || value.nValue > KRECSTATUS_4)
+            RaisePython(PyExc_ValueError,
+                        m_origin.Prefix() + "_status takes a record status from 1 to 4, got " + std::to_string(value.nValue));
+        m_row.nStatus = value.nValue;
+    }
+
+    const CSchema& m_schema;
+    CFieldIndex& m_index;
+    const CValueOrigin& m_origin;
+    CRow m_row;
+};
+
+} // namespace
+
+CFieldIndex::CFieldIndex(const CSchema& schema)
+{
+    for (size_t i = 0; i < schema.fields.size(); ++i)
+        m_places.emplace(schema.fields[i].strId, static_cast<int>(i));
+    m_places.emplace("_id", nIdColumn);
+    m_places.emplace("_status", nStatusColumn);
+}
+
+int CFieldIndex::Find(const std::string& strId) const
+{
+    auto it = m_places.find(strId);
+    return it == m_places.end() ? nUnknown : it->second;
+}
+
+int CFieldIndex::FindKey(py::handle key)
+{
+    for (const auto& recent : m_recentKeys)
+        if (recent.first.ptr() == key.ptr())
+            return recent.second;
+    if (!PyUnicode_Check(key.ptr()))
+        RaisePython(PyExc_TypeError, "row keys are field ids (str), got " + std::string(Py_TYPE(key.ptr())->tp_name));
+    const int nPlace = Find(key.cast<std::string>());
+    if (m_recentKeys.size() < g_nRecentKeys)
+        m_recentKeys.emplace_back(py::reinterpret_borrow<py::object>(key), nPlace);
+    return nPlace;
+}
+
+CRow RowFromPython(py::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin)
+{
+    return CRowReader(schema, index, origin).Read(row);
+}
+
+CKTranRec* NewRecord(CKTranDB& db, const CRow& row)
+{
+    BeginModuleCall();
+    CKTranRec* pRecord = nullptr;
+    if (row.bHasId)
+        CheckCall(db.AddNew(row.strId.c_str(), pRecord), "adding record", row.strId.c_str());
+    else
+        CheckCall(db.AddNew(pRecord), "adding a record");
+    return pRecord;
+}
+
+void FillRecord(CKTranRec& record, const CSchema& schema, const CRow& row)
+{
+    if (row.nStatus != 0)
+        record.SetRecordStatus(static_cast<KRECORDSTATUS>(row.nStatus));
+    for (size_t i = 0; i < schema.fields.size(); ++i)
+        CheckCall(StoreValue(record, schema.fields[i], row.values[i]), "storing field", schema.fields[i].strId.c_str());
+}

@@ -1,0 +1,63 @@
+// Rows from Python: a dict keyed by field id (with the optional "_id" and
+// "_status" of the CSV format) or a tuple in schema order, turned into the
+// values of one new record.
+#ifndef KTRANDB_PY_ROWS_H
+#define KTRANDB_PY_ROWS_H
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+
+#include "FieldValue.h"
+#include "KTranDB.h"
+#include "Schema.h"
+
+// Field ids to their place in the schema. Rows of dicts usually share their
+// key objects, so the objects last seen are remembered and compared by
+// identity before any text is hashed. Holds Python objects: use and release
+// it with the interpreter lock held.
+class CFieldIndex {
+public:
+    static constexpr int nUnknown = -1;
+    static constexpr int nIdColumn = -2;
+    static constexpr int nStatusColumn = -3;
+
+    explicit CFieldIndex(const CSchema& schema);
+
+    // The field's place, or one of the negative constants above.
+    int Find(const std::string& strId) const;
+    int FindKey(pybind11::handle key);
+
+private:
+    std::unordered_map<std::string, int> m_places;
+    std::vector<std::pair<pybind11::object, int>> m_recentKeys;
+};
+
+struct CRow {
+    bool bHasId = false;
+    std::string strId;
+    std::int32_t nStatus = 0;            // 0 when the row gives none
+    std::vector<CFieldValue> values;     // one per field, in schema order
+};
+
+// Reads one row; raises TypeError or ValueError (naming the row through
+// origin) for what the schema does not take, NotFoundError for a key that
+// is no field.
+CRow RowFromPython(pybind11::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin);
+
+// Adding a row's record to the database: the record with the row's id (or a
+// generated one), then its status and values. Need no Python; throw
+// CRefusal when the database refuses.
+CKTranRec* NewRecord(CKTranDB& db, const CRow& row);
+void FillRecord(CKTranRec& record, const CSchema& schema, const CRow& row);
+inline CKTranRec* AddRow(CKTranDB& db, const CSchema& schema, const CRow& row)
+{
+    CKTranRec* pRecord = NewRecord(db, row);
+    FillRecord(*pRecord, schema, row);
+    return pRecord;
+}
+
+#endif
