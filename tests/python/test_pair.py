@@ -1,0 +1,99 @@
+"""ktrandb.pair against ktran pair: the same pairs for the same data, from
+rows of Python objects and from rows of cell text."""
+
+import os
+import tempfile
+import threading
+import unittest
+
+import ktrandb
+from ktran_support import (PEOPLE_FIELDS, PEOPLE_SCHEMA, ktran, parse_tsv_pairs, people, strings_of,
+                           write_csv, write_schema)
+
+# 10^5 rows a side by default; KTRANDB_PAIR_ROWS makes a quicker run.
+ROWS = int(os.environ.get("KTRANDB_PAIR_ROWS", "100000"))
+NAME = [{"id": "name", "type": "string", "code": 100}, {"id": "n", "type": "integer", "code": 101}]
+
+
+class PairLikeKtranTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.a_rows, cls.b_rows = people(ROWS)
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [os.path.join(folder, name) for name in ("schema.json", "a.csv", "b.csv")]
+            write_schema(paths[0], PEOPLE_SCHEMA)
+            write_csv(paths[1], PEOPLE_FIELDS, cls.a_rows)
+            write_csv(paths[2], PEOPLE_FIELDS, cls.b_rows)
+            cls.expected = parse_tsv_pairs(ktran("pair", "--schema", *paths))
+
+    def test_the_data_has_twins_and_strangers(self):
+        paired = sum(1 for _, a_id in self.expected if a_id is not None)
+        self.assertGreater(paired, ROWS // 3)
+        self.assertLess(paired, ROWS * 9 // 10)
+
+    def test_python_objects_pair_as_ktran_pairs_the_files(self):
+        self.assertEqual(ktrandb.pair(self.a_rows, self.b_rows, PEOPLE_SCHEMA), self.expected)
+
+    def test_cell_text_pairs_as_ktran_pairs_the_files(self):
+        got = ktrandb.pair(strings_of(self.a_rows), strings_of(self.b_rows), PEOPLE_SCHEMA)
+        self.assertEqual(got, self.expected)
+
+    def test_tuple_rows_pair_alike(self):
+        def tuples(rows):
+            return [tuple(row[name] for name in PEOPLE_FIELDS) for row in rows]
+        count = min(ROWS, 2000)
+        got = ktrandb.pair(tuples(self.a_rows[:count]), tuples(self.b_rows[:count]), PEOPLE_SCHEMA)
+        by_dict = ktrandb.pair([dict(r, _id=None) for r in self.a_rows[:count]],
+                               [dict(r, _id=None) for r in self.b_rows[:count]], PEOPLE_SCHEMA)
+        self.assertEqual(got, by_dict)
+        self.assertEqual(got[0][0], 1)
+
+
+class PairRowsTest(unittest.TestCase):
+    def test_rows_without_id_are_numbered_from_1(self):
+        a_rows = [{"name": "Ana", "n": 1}, ("Li", 2), {"_id": "x", "name": "Pat", "n": 3}]
+        b_rows = iter([("pat", 3), {"name": "li", "n": 2, "_status": 2}, {"_id": "q", "name": "Sam", "n": 4}])
+        self.assertEqual(ktrandb.pair(a_rows, b_rows, NAME), [(1, "x"), (2, 2), ("q", None)])
+
+    def test_the_first_twin_in_a_wins(self):
+        a_rows = [("Ana", 1), ("ANA", 1), ("Ana", 2)]
+        self.assertEqual(ktrandb.pair(a_rows, [("ana", 1), ("ana", 2)], NAME), [(1, 1), (2, 3)])
+
+    def test_failures_name_the_list_and_row(self):
+        cases = [
+            ([("Ana", 1), {"_id": "a", "name": "x"}, {"_id": "a"}], [], ktrandb.KtranError,
+             "a_rows, row 3: adding record 'a'"),
+            ([], [("Ana", 1), ("Li", "two")], ValueError, "b_rows, row 2: field 'n' \\(integer\\)"),
+            ([], [("Ana", 1), ("Li", 2.5)], TypeError, "b_rows, row 2: field 'n'"),
+            ([{"nam": "Ana"}], [], KeyError, "a_rows, row 1: no field 'nam'"),
+        ]
+        for a_rows, b_rows, error, words in cases:
+            with self.subTest(words=words):
+                with self.assertRaisesRegex(error, words):
+                    ktrandb.pair(a_rows, b_rows, NAME)
+
+    def test_a_duplicate_id_reports_the_databases_code_and_message(self):
+        with self.assertRaises(ktrandb.KtranError) as caught:
+            ktrandb.pair([{"_id": "a"}, {"_id": "a"}], [], NAME)
+        self.assertEqual(caught.exception.code, ktrandb.KERR_BAD_RECORD_ID)
+        self.assertEqual(caught.exception.message, "CKTranDB::AddNew : Duplicate record Id - a")
+
+    def test_pairs_run_side_by_side_in_threads(self):
+        # Each pairing has databases of its own, and the messages and error
+        # codes are per thread, so concurrent runs must not disturb one
+        # another.
+        a_rows = [("Ana %d" % i, i) for i in range(2000)]
+        b_rows = [("ANA %d" % i, i) for i in reversed(range(2000))]
+        expected = [(i + 1, 2000 - i) for i in range(2000)]
+        results = []
+        threads = [threading.Thread(target=lambda: results.append(ktrandb.pair(a_rows, b_rows, NAME)))
+                   for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(results, [expected] * 4)
+
+
+if __name__ == "__main__":
+    unittest.main()
