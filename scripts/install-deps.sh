@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (compiler, CMake,
-# GoogleTest, Google Benchmark, and the command-line tool's libraries).
+# GoogleTest, Google Benchmark, the command-line tool's libraries, and
+# pybind11 with the Python headers for the Python module).
 # Does nothing when everything is already there.
 set -euo pipefail
 
@@ -9,6 +10,8 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
 # ktran's address-book and calendar readers, the zones they convert from,
 # and pkg-config, which finds them (and which the package test uses).
 packages+=(libical-dev libbelcard-dev tzdata pkg-config)
+# The Python module: pybind11 and the Python headers.
+packages+=(pybind11-dev python3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -21,7 +21,7 @@ struct CRecordIterator {
     size_t nNext = 0;
 };
 
-CPyRecord Add(const PDatabase& pDb, py::handle values, py::handle id)
+CPyRecord Add(const PDatabase& pDb, py::object values, py::object id)
 {
     CRow row;
     if (values.is_none())
@@ -65,7 +65,7 @@ CPyRecord Lookup(const PDatabase& pDb, const std::string& strId)
     return CPyRecord{pDb, pRecord};
 }
 
-bool Contains(const PDatabase& pDb, py::handle id)
+bool Contains(const PDatabase& pDb, py::object id)
 {
     if (!PyUnicode_Check(id.ptr()))
         return false;
@@ -164,13 +164,13 @@ exclusion         whether fields flagged no_compare (and the codes 2, 3, 5,
     a1 = db.add({"name": "O'Brien, Pat"}, id="a1")
     len(db), db["a1"], [r.id for r in db]
 )")
-        .def(py::init([](py::handle fields, py::handle appType, py::handle exclusion) {
+        .def(py::init([](py::object fields, py::object appType, py::object exclusion) {
                  return std::make_shared<CPyDatabase>(SchemaFromPython(fields, appType, exclusion));
              }),
              py::arg("fields"), py::arg("application_type") = py::none(), py::arg("exclusion") = py::none())
         .def_static(
             "sharing",
-            [](const PDatabase& pOther, py::handle appType, py::handle exclusion) {
+            [](const PDatabase& pOther, py::object appType, py::object exclusion) {
                 CSchema schema = pOther->Schema();
                 ApplySchemaOverrides(schema, appType, exclusion);
                 return std::make_shared<CPyDatabase>(schema, pOther);

@@ -33,7 +33,7 @@ CRowList ReadRows(py::iterable rows, const CSchema& schema, CFieldIndex& index, 
     return list;
 }
 
-py::list Pair(py::iterable aRows, py::iterable bRows, py::handle schemaArg, py::handle appType, py::handle exclusion)
+py::list Pair(py::iterable aRows, py::iterable bRows, py::object schemaArg, py::object appType, py::object exclusion)
 {
     const CSchema schema = SchemaFromPython(schemaArg, appType, exclusion);
     CFieldIndex index(schema);

@@ -23,7 +23,7 @@ bool HasValue(CPyRecord& record, const CFieldDef& field)
     return true;
 }
 
-void SetValue(CPyRecord& record, const std::string& strField, py::handle value)
+void SetValue(CPyRecord& record, const std::string& strField, py::object value)
 {
     const CFieldDef& field = record.pDatabase->Field(strField);
     const CFieldValue converted = ValueFromPython(value, field, CValueOrigin());
