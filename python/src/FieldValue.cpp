@@ -9,6 +9,7 @@
 
 #include "Base64.h"
 #include "CellParsers.h"
+#include "CellStore.h"
 #include "Errors.h"
 #include "LogCapture.h"
 #include "kvUtil.h"
@@ -36,22 +37,6 @@ const char* PythonTypesOf(KFIELDTYPE eType)
     case KFT_TIMESPAN: return "datetime.timedelta";
     case KFT_BINARY: return "bytes";
     default: return "nothing";
-    }
-}
-
-// The cell forms, as a message names them.
-const char* CellFormOf(KFIELDTYPE eType)
-{
-    switch (eType) {
-    case KFT_INTEGER: return "an integer from -2147483648 to 2147483647";
-    case KFT_FLOAT: return "a decimal number";
-    case KFT_BOOLEAN: return "true, false, 1 or 0";
-    case KFT_DATE: return "a date yyyy-mm-dd";
-    case KFT_TIME: return "a time hh:mm:ss";
-    case KFT_DATETIME: return "a date and time yyyy-mm-dd hh:mm:ss";
-    case KFT_TIMESPAN: return "a time span d:hh:mm:ss";
-    case KFT_BINARY: return "base64 data";
-    default: return "a value";
     }
 }
 
@@ -132,10 +117,9 @@ private:
         CFieldValue value;
         if (strCell.empty())
             return value;
-        if (!ParseCell(strCell, value)) {
-            std::string strShown = strCell.size() > 40 ? strCell.substr(0, 37) + "..." : strCell;
-            Fail(PyExc_ValueError, std::string("expected ") + CellFormOf(m_field.eType) + ", got '" + strShown + "'");
-        }
+        if (!ParseCell(strCell, value))
+            Fail(PyExc_ValueError,
+                 std::string("expected ") + ExpectedForm(m_field.eType) + ", got '" + ShownCell(strCell) + "'");
         return value;
     }
 
@@ -245,11 +229,11 @@ private:
             Fail(PyExc_ValueError, "years from 100 to 9999 only, got " + std::to_string(nYear));
     }
 
-    // The database keeps no time zone; an aware value would lose its offset.
+    // A time of day with a zone has no one UTC time without a date.
     void CheckNaive(bool bHasZone) const
     {
         if (bHasZone)
-            Fail(PyExc_ValueError, "a value with a time zone cannot be stored; give its local or UTC time without one");
+            Fail(PyExc_ValueError, "a time of day with a time zone cannot be stored; give it without one");
     }
 
     // Seconds are the database's finest unit; the microseconds are dropped,
@@ -283,11 +267,14 @@ private:
 
     CFieldValue DateTime() const
     {
-        PyObject* pObj = m_obj.ptr();
-        if (!PyDateTime_Check(pObj))
+        if (!PyDateTime_Check(m_obj.ptr()))
             WrongType();
-        CheckNaive(reinterpret_cast<PyDateTime_DateTime*>(pObj)->hastzinfo &&
-                   PyDateTime_DATE_GET_TZINFO(pObj) != Py_None);
+        // A moment with a zone is kept in UTC, as a data file's "Z" or offset is.
+        py::object moment = py::reinterpret_borrow<py::object>(m_obj);
+        if (reinterpret_cast<PyDateTime_DateTime*>(m_obj.ptr())->hastzinfo &&
+            PyDateTime_DATE_GET_TZINFO(m_obj.ptr()) != Py_None)
+            moment = moment.attr("astimezone")(py::module_::import("datetime").attr("timezone").attr("utc"));
+        PyObject* pObj = moment.ptr();
         CheckYear(PyDateTime_GET_YEAR(pObj));
         return Moment(PyDateTime_GET_YEAR(pObj), PyDateTime_GET_MONTH(pObj), PyDateTime_GET_DAY(pObj),
                       PyDateTime_DATE_GET_HOUR(pObj), PyDateTime_DATE_GET_MINUTE(pObj),

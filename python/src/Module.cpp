@@ -23,7 +23,8 @@ Schemas take the JSON form that ktran reads: a path to a schema file, a dict
 fields alone. Field values are int, float, bool, str, bytes, datetime.date,
 datetime.time, datetime.datetime and datetime.timedelta by the field's type,
 None for no value, or a str in the field's CSV cell form ("2026-12-22",
-"1:02:03:04", base64 for binary). The database keeps whole seconds.
+"1:02:03:04", base64 for binary). The database keeps whole seconds, and a
+datetime with a time zone as its UTC time.
 
 Refusals of the database raise KtranError (NotFoundError for an unknown
 field or record id), with the database's last-error code and message.

@@ -7,8 +7,6 @@
 #include "KtranError.h"
 #include "kvUtil.h"
 
-namespace {
-
 // What a cell of each type must look like, as the error message says it.
 const char* ExpectedForm(KFIELDTYPE eType)
 {
@@ -24,6 +22,8 @@ const char* ExpectedForm(KFIELDTYPE eType)
     default: return "a value";
     }
 }
+
+namespace {
 
 // Owns a binary block of the utility library for the length of one store.
 class CBinaryBlock {

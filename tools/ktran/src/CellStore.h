@@ -15,6 +15,10 @@
 // naming its place.
 void StoreCell(CKTranRec& record, const CFieldDef& field, const CCsvCell& cell, const CPlace& place);
 
+// What a cell of the type must look like, as messages say it ("a date
+// yyyy-mm-dd").
+const char* ExpectedForm(KFIELDTYPE eType);
+
 // A cell as a message quotes it: long cells are shortened.
 std::string ShownCell(const std::string& strText);
 
