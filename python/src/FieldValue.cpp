@@ -75,8 +75,9 @@ private:
 
     [[noreturn]] void WrongType() const
     {
-        RaisePython(PyExc_TypeError, Subject() + " takes " + PythonTypesOf(m_field.eType) +
-                                         ", None, or a str in its CSV cell form; got " + Py_TYPE(m_obj.ptr())->tp_name);
+        const char* pszOthers = m_field.eType == KFT_STRING ? " or None" : ", None, or a str in its CSV cell form";
+        RaisePython(PyExc_TypeError, Subject() + " takes " + PythonTypesOf(m_field.eType) + pszOthers + "; got " +
+                                         Py_TYPE(m_obj.ptr())->tp_name);
     }
 
     [[noreturn]] void Fail(PyObject* pType, const std::string& strProblem) const

@@ -50,6 +50,16 @@ class LifetimeTest(unittest.TestCase):
         self.assertEqual(record.to_dict(), {"name": "LI WEI", "n": 2})
         self.assertIn("Field Id : name", sharing.dump())
 
+    def test_a_chain_of_sharing_databases_keeps_the_first(self):
+        owner = ktrandb.Database(FIELDS)
+        owner.add({"name": "Li Wei", "n": 2}, id="a1")
+        last = ktrandb.Database.sharing(ktrandb.Database.sharing(owner))
+        twin = owner.match(last.add({"name": "li wei", "n": 2}))
+        del owner
+        churn()
+        self.assertEqual(twin.id, "a1")
+        self.assertEqual(last.add({"name": "Sam", "n": 3})["name"], "Sam")
+
     def test_the_iterator_meets_records_added_while_it_runs(self):
         db = ktrandb.Database(FIELDS)
         db.add(id="a1")

@@ -1,7 +1,9 @@
 """ktrandb.pair against ktran pair: the same pairs for the same data, from
 rows of Python objects and from rows of cell text."""
 
+import json  # noqa: F401  (imported before any pairing, so that none of them imports)
 import os
+import sys
 import tempfile
 import threading
 import unittest
@@ -77,6 +79,28 @@ class PairRowsTest(unittest.TestCase):
             ktrandb.pair([{"_id": "a"}, {"_id": "a"}], [], NAME)
         self.assertEqual(caught.exception.code, ktrandb.KERR_BAD_RECORD_ID)
         self.assertEqual(caught.exception.message, "CKTranDB::AddNew : Duplicate record Id - a")
+
+    def test_pairing_lets_other_threads_run(self):
+        # With a switch interval this long the interpreter never takes the
+        # lock from a thread: this thread gets it back from the pairing
+        # thread only when pair() gives it up, before it is done.
+        a_rows = [("Ana %d" % i, i) for i in range(2000)]
+        state = {"done": False}
+
+        def work():
+            ktrandb.pair(a_rows, a_rows, NAME)
+            state["done"] = True
+
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(1000)
+        try:
+            worker = threading.Thread(target=work)
+            worker.start()
+            ran_while_pairing = not state["done"]
+            worker.join()
+        finally:
+            sys.setswitchinterval(interval)
+        self.assertTrue(ran_while_pairing)
 
     def test_pairs_run_side_by_side_in_threads(self):
         # Each pairing has databases of its own, and the messages and error
