@@ -29,9 +29,7 @@ CPyRecord Add(const PDatabase& pDb, py::object values, py::object id)
     else
         row = RowFromPython(values, pDb->Schema(), pDb->Index(), CValueOrigin());
     if (!id.is_none()) {
-        if (!PyUnicode_Check(id.ptr()))
-            RaisePython(PyExc_TypeError, std::string("id takes a str, got ") + Py_TYPE(id.ptr())->tp_name);
-        const std::string strId = id.cast<std::string>();
+        const std::string strId = RecordIdFromPython(id, CValueOrigin());
         if (row.bHasId && row.strId != strId)
             RaisePython(PyExc_ValueError, "the id '" + strId + "' and the row's _id '" + row.strId + "' differ");
         row.bHasId = !strId.empty();

@@ -32,7 +32,10 @@ public:
         } else if (PyTuple_Check(pRow) || PyList_Check(pRow)) {
             Positional(row);
         } else if (py::hasattr(row, "keys")) {
-            for (py::handle item : py::reinterpret_steal<py::object>(PyMapping_Items(pRow))) {
+            py::object items = py::reinterpret_steal<py::object>(PyMapping_Items(pRow));
+            if (!items)
+                throw py::error_already_set();
+            for (py::handle item : items) {
                 py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
                 Cell(m_index.FindKey(pair[0]), pair[0].ptr(), pair[1].ptr());
             }
@@ -82,9 +85,7 @@ private:
     {
         if (pValue == Py_None)
             return;
-        if (!PyUnicode_Check(pValue))
-            RaisePython(PyExc_TypeError, m_origin.Prefix() + "_id takes a str, got " + Py_TYPE(pValue)->tp_name);
-        m_row.strId = py::reinterpret_borrow<py::str>(pValue).cast<std::string>();
+        m_row.strId = RecordIdFromPython(pValue, m_origin);
         // An empty id cell, as in a data file, asks for a generated id.
         m_row.bHasId = !m_row.strId.empty();
     }
@@ -139,6 +140,17 @@ int CFieldIndex::FindKey(py::handle key)
     if (m_recentKeys.size() < g_nRecentKeys)
         m_recentKeys.emplace_back(py::reinterpret_borrow<py::object>(key), nPlace);
     return nPlace;
+}
+
+std::string RecordIdFromPython(py::handle id, const CValueOrigin& origin)
+{
+    if (!PyUnicode_Check(id.ptr()))
+        RaisePython(PyExc_TypeError, origin.Prefix() + "a record id is a str, got " + Py_TYPE(id.ptr())->tp_name);
+    std::string strId = id.cast<std::string>();
+    // The database keeps zero-terminated ids.
+    if (strId.find('\0') != std::string::npos)
+        RaisePython(PyExc_ValueError, origin.Prefix() + "a record id cannot hold a NUL character");
+    return strId;
 }
 
 CRow RowFromPython(py::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin)

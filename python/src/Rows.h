@@ -43,6 +43,9 @@ struct CRow {
     std::vector<CFieldValue> values;     // one per field, in schema order
 };
 
+// A record id given by Python: a str without NUL characters.
+std::string RecordIdFromPython(pybind11::handle id, const CValueOrigin& origin);
+
 // Reads one row; raises TypeError or ValueError (naming the row through
 // origin) for what the schema does not take, NotFoundError for a key that
 // is no field.

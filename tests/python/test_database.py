@@ -85,7 +85,8 @@ class RecordStoreTest(unittest.TestCase):
             ({"subject": "x", "colour": "red"}, ktrandb.NotFoundError, "no field 'colour'"),
             (("only one",), ValueError, "one value per field \\(3\\), got 1"),
             ({"_status": 5}, ValueError, "_status takes a record status from 1 to 4"),
-            ({"_id": 7}, TypeError, "_id takes a str"),
+            ({"_id": 7}, TypeError, "a record id is a str"),
+            ({"_id": "a\0b"}, ValueError, "NUL"),
             ("subject", TypeError, "a row is a dict"),
             ({1: "x"}, TypeError, "row keys are field ids"),
         ]
@@ -120,6 +121,9 @@ class RecordStoreTest(unittest.TestCase):
                 self.assertEqual([r.id for r in self.db.walk(sort=sort)], ktran(*args).split())
         # The walk leaves the records and their order as they were.
         self.assertEqual([r.id for r in self.db], [row["_id"] for row in rows])
+
+    def test_an_empty_database_walks_and_iterates_to_nothing(self):
+        self.assertEqual((self.db.walk(), list(self.db), len(self.db)), ([], [], 0))
 
     def test_status_can_be_changed(self):
         record = self.db.add(id="c1")
