@@ -24,9 +24,7 @@ struct CRecordIterator {
 CPyRecord Add(const PDatabase& pDb, py::object values, py::object id)
 {
     CRow row;
-    if (values.is_none())
-        row.values.resize(pDb->Schema().fields.size());
-    else
+    if (!values.is_none())
         row = RowFromPython(values, pDb->Schema(), pDb->Index(), CValueOrigin());
     if (!id.is_none()) {
         const std::string strId = RecordIdFromPython(id, CValueOrigin());

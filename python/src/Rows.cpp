@@ -1,5 +1,7 @@
 #include "Rows.h"
 
+#include <cstring>
+
 #include "Errors.h"
 #include "LogCapture.h"
 
@@ -13,9 +15,8 @@ constexpr size_t g_nRecentKeys = 64;
 class CRowReader {
 public:
     CRowReader(const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin)
-        : m_schema(schema), m_index(index), m_origin(origin)
+        : m_schema(schema), m_index(index), m_origin(origin), m_values(schema.fields.size())
     {
-        m_row.values.resize(schema.fields.size());
     }
 
     CRow Read(py::handle row)
@@ -44,6 +45,7 @@ public:
         } else {
             NotARow(row);
         }
+        m_row.PackValues(m_values);
         return std::move(m_row);
     }
 
@@ -64,13 +66,13 @@ private:
                                               std::to_string(m_schema.fields.size()) + "), got " +
                                               std::to_string(nCells));
         for (size_t i = 0; i < nCells; ++i)
-            m_row.values[i] = ValueFromPython(cells[i], m_schema.fields[i], m_origin);
+            m_values[i] = ValueFromPython(cells[i], m_schema.fields[i], m_origin);
     }
 
     void Cell(int nPlace, PyObject* pKey, PyObject* pValue)
     {
         if (nPlace >= 0)
-            m_row.values[static_cast<size_t>(nPlace)] =
+            m_values[static_cast<size_t>(nPlace)] =
                 ValueFromPython(pValue, m_schema.fields[static_cast<size_t>(nPlace)], m_origin);
         else if (nPlace == CFieldIndex::nIdColumn)
             Id(pValue);
@@ -110,8 +112,24 @@ private:
     const CSchema& m_schema;
     CFieldIndex& m_index;
     const CValueOrigin& m_origin;
+    std::vector<CFieldValue> m_values;
     CRow m_row;
 };
+
+template <class T>
+void PackRaw(std::string& strOut, const T& value)
+{
+    strOut.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+T UnpackRaw(const std::string& strPacked, size_t& nPos)
+{
+    T value;
+    std::memcpy(&value, strPacked.data() + nPos, sizeof value);
+    nPos += sizeof value;
+    return value;
+}
 
 } // namespace
 
@@ -153,6 +171,49 @@ std::string RecordIdFromPython(py::handle id, const CValueOrigin& origin)
     return strId;
 }
 
+void CRow::PackValues(const std::vector<CFieldValue>& values)
+{
+    strValues.clear();
+    for (const CFieldValue& value : values) {
+        strValues += static_cast<char>(value.eKind);
+        switch (value.eKind) {
+        case CFieldValue::eNone: break;
+        case CFieldValue::eInteger:
+        case CFieldValue::eBoolean: PackRaw(strValues, value.nValue); break;
+        case CFieldValue::eDouble:
+        case CFieldValue::eMoment:
+        case CFieldValue::eSpan: PackRaw(strValues, value.dValue); break;
+        case CFieldValue::eText:
+        case CFieldValue::eBytes:
+            PackRaw(strValues, static_cast<std::uint32_t>(value.strBytes.size()));
+            strValues += value.strBytes;
+            break;
+        }
+    }
+}
+
+CFieldValue UnpackValue(const std::string& strPacked, size_t& nPos)
+{
+    CFieldValue value;
+    value.eKind = static_cast<CFieldValue::EKind>(strPacked[nPos++]);
+    switch (value.eKind) {
+    case CFieldValue::eNone: break;
+    case CFieldValue::eInteger:
+    case CFieldValue::eBoolean: value.nValue = UnpackRaw<std::int32_t>(strPacked, nPos); break;
+    case CFieldValue::eDouble:
+    case CFieldValue::eMoment:
+    case CFieldValue::eSpan: value.dValue = UnpackRaw<double>(strPacked, nPos); break;
+    case CFieldValue::eText:
+    case CFieldValue::eBytes: {
+        const std::uint32_t nLength = UnpackRaw<std::uint32_t>(strPacked, nPos);
+        value.strBytes.assign(strPacked, nPos, nLength);
+        nPos += nLength;
+        break;
+    }
+    }
+    return value;
+}
+
 CRow RowFromPython(py::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin)
 {
     return CRowReader(schema, index, origin).Read(row);
@@ -173,6 +234,7 @@ void FillRecord(CKTranRec& record, const CSchema& schema, const CRow& row)
 {
     if (row.nStatus != 0)
         record.SetRecordStatus(static_cast<KRECORDSTATUS>(row.nStatus));
-    for (size_t i = 0; i < schema.fields.size(); ++i)
-        CheckCall(StoreValue(record, schema.fields[i], row.values[i]), "storing field", schema.fields[i].strId.c_str());
+    row.ForEachValue([&](size_t i, const CFieldValue& value) {
+        CheckCall(StoreValue(record, schema.fields[i], value), "storing field", schema.fields[i].strId.c_str());
+    });
 }

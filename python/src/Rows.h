@@ -36,15 +36,35 @@ private:
     std::vector<std::pair<pybind11::object, int>> m_recentKeys;
 };
 
+// One row, its values packed one after another in schema order: pairing
+// holds every row of both lists at once, and a vector of values per row
+// would take several times the room of the data.
 struct CRow {
     bool bHasId = false;
     std::string strId;
     std::int32_t nStatus = 0;            // 0 when the row gives none
-    std::vector<CFieldValue> values;     // one per field, in schema order
+    std::string strValues;               // see PackValues
+
+    // Packs one value per field, in schema order.
+    void PackValues(const std::vector<CFieldValue>& values);
+    // Calls onValue(field index, value) for each packed value.
+    template <class TOnValue>
+    void ForEachValue(TOnValue onValue) const;
 };
 
 // A record id given by Python: a str without NUL characters.
 std::string RecordIdFromPython(pybind11::handle id, const CValueOrigin& origin);
+
+// The next packed value at nPos, which moves past it.
+CFieldValue UnpackValue(const std::string& strPacked, size_t& nPos);
+
+template <class TOnValue>
+void CRow::ForEachValue(TOnValue onValue) const
+{
+    size_t nPos = 0;
+    for (size_t i = 0; nPos < strValues.size(); ++i)
+        onValue(i, UnpackValue(strValues, nPos));
+}
 
 // Reads one row; raises TypeError or ValueError (naming the row through
 // origin) for what the schema does not take, NotFoundError for a key that
