@@ -60,13 +60,14 @@ def cell(value):
     return str(value)
 
 
-def write_csv(path, fields, rows):
-    """Writes dict rows (typed values) as a data file with an _id column."""
+def write_csv(path, fields, rows, ids=True):
+    """Writes dict rows (typed values) as a data file, with an _id column
+    unless ids is false."""
     with open(path, "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f, lineterminator="\n")
-        writer.writerow(["_id", *fields])
+        writer.writerow((["_id"] if ids else []) + fields)
         for row in rows:
-            writer.writerow([row["_id"], *(cell(row.get(name)) for name in fields)])
+            writer.writerow(([row["_id"]] if ids else []) + [cell(row.get(name)) for name in fields])
 
 
 def write_schema(path, schema):

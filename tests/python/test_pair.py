@@ -40,6 +40,20 @@ class PairLikeKtranTest(unittest.TestCase):
         got = ktrandb.pair(strings_of(self.a_rows), strings_of(self.b_rows), PEOPLE_SCHEMA)
         self.assertEqual(got, self.expected)
 
+    def test_rows_without_ids_are_numbered_as_ktran_numbers_them(self):
+        count = min(ROWS, 2000)
+        a_rows = [dict(row, _id=None) for row in self.a_rows[:count]]
+        b_rows = [dict(row, _id=None) for row in self.b_rows[:count]]
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [os.path.join(folder, name) for name in ("schema.json", "a.csv", "b.csv")]
+            write_schema(paths[0], PEOPLE_SCHEMA)
+            write_csv(paths[1], PEOPLE_FIELDS, a_rows, ids=False)
+            write_csv(paths[2], PEOPLE_FIELDS, b_rows, ids=False)
+            expected = parse_tsv_pairs(ktran("pair", "--schema", *paths))
+        got = ktrandb.pair(a_rows, b_rows, PEOPLE_SCHEMA)
+        self.assertEqual([(str(b), a if a is None else str(a)) for b, a in got], expected)
+        self.assertTrue(all(isinstance(b, int) for b, _ in got))
+
     def test_tuple_rows_pair_alike(self):
         def tuples(rows):
             return [tuple(row[name] for name in PEOPLE_FIELDS) for row in rows]
