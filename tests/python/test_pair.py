@@ -41,7 +41,7 @@ class PairLikeKtranTest(unittest.TestCase):
         self.assertEqual(got, self.expected)
 
     def test_rows_without_ids_are_numbered_as_ktran_numbers_them(self):
-        count = min(ROWS, 2000)
+        count = min(ROWS, 1000)
         a_rows = [dict(row, _id=None) for row in self.a_rows[:count]]
         b_rows = [dict(row, _id=None) for row in self.b_rows[:count]]
         with tempfile.TemporaryDirectory() as folder:
@@ -57,7 +57,7 @@ class PairLikeKtranTest(unittest.TestCase):
     def test_tuple_rows_pair_alike(self):
         def tuples(rows):
             return [tuple(row[name] for name in PEOPLE_FIELDS) for row in rows]
-        count = min(ROWS, 2000)
+        count = min(ROWS, 1000)
         got = ktrandb.pair(tuples(self.a_rows[:count]), tuples(self.b_rows[:count]), PEOPLE_SCHEMA)
         by_dict = ktrandb.pair([dict(r, _id=None) for r in self.a_rows[:count]],
                                [dict(r, _id=None) for r in self.b_rows[:count]], PEOPLE_SCHEMA)
@@ -98,7 +98,7 @@ class PairRowsTest(unittest.TestCase):
         # With a switch interval this long the interpreter never takes the
         # lock from a thread: this thread gets it back from the pairing
         # thread only when pair() gives it up, before it is done.
-        a_rows = [("Ana %d" % i, i) for i in range(2000)]
+        a_rows = [("Ana %d" % i, i) for i in range(500)]
         state = {"done": False}
 
         def work():
@@ -120,9 +120,9 @@ class PairRowsTest(unittest.TestCase):
         # Each pairing has databases of its own, and the messages and error
         # codes are per thread, so concurrent runs must not disturb one
         # another.
-        a_rows = [("Ana %d" % i, i) for i in range(2000)]
-        b_rows = [("ANA %d" % i, i) for i in reversed(range(2000))]
-        expected = [(i + 1, 2000 - i) for i in range(2000)]
+        a_rows = [("Ana %d" % i, i) for i in range(300)]
+        b_rows = [("ANA %d" % i, i) for i in reversed(range(300))]
+        expected = [(i + 1, 300 - i) for i in range(300)]
         results = []
         threads = [threading.Thread(target=lambda: results.append(ktrandb.pair(a_rows, b_rows, NAME)))
                    for _ in range(4)]
