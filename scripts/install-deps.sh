@@ -12,6 +12,8 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
 packages+=(libical-dev libbelcard-dev tzdata pkg-config)
 # The Python module: pybind11 and the Python headers.
 packages+=(pybind11-dev python3-dev)
+# ktran --fold: Unicode normalisation and case folding.
+packages+=(libutf8proc-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Database.h"
 #include "KtranError.h"
+#include "RecordJson.h"
 #include "RecordLoader.h"
 #include "kvUtil.h"
 
@@ -47,6 +48,16 @@ private:
     int m_bOldEnable;
 };
 
+// The records in list order, as the tool read them; --records and
+// --fields limit it as they limit the database's dump.
+std::string JsonDump(const CSchema& schema, const CLoadedRecords& records, const CDumpOptions& options)
+{
+    std::string strOut;
+    for (size_t i = 0; i < records.size() && (options.nRecords < 0 || i < static_cast<size_t>(options.nRecords)); ++i)
+        strOut += RecordJsonLine(schema, records[i], std::string(), options.nFields);
+    return strOut;
+}
+
 } // namespace
 
 void RunDump(const CDumpOptions& options)
@@ -54,7 +65,14 @@ void RunDump(const CDumpOptions& options)
     const CSchema schema = ResolveSchema(options.schema, options.strPath);
     CProgress progress(options.schema.bShowProgress);
     CDatabase db(schema);
-    LoadRecords(db, schema, options.strPath, progress, options.schema.input);
+    CLoadedRecords records;
+    LoadRecords(db, schema, options.strPath, progress, options.schema.input, options.bJson ? &records : nullptr);
+    if (options.bJson) {
+        const std::string strOut = JsonDump(schema, records, options);
+        RedirectOutput(options.strOutput);
+        std::fwrite(strOut.data(), 1, strOut.size(), stdout);
+        return;
+    }
 
     RedirectOutput(options.strOutput);
     CDumpLogging logging;

@@ -1,70 +1,59 @@
 // ktran pair: for each record of B, the record of A that the database finds
 // equal to it.
 #include <cstdio>
-#include <vector>
 
 #include "Commands.h"
-#include "Database.h"
-#include "KtranError.h"
-#include "RecordLoader.h"
+#include "DiffOutput.h"
+#include "Explain.h"
+#include "Pairing.h"
 #include "SchemaWarnings.h"
 
 namespace {
 
-std::string Counted(long nCount, const char* pszNoun)
+// The explanations of --explain: as text for stderr, and as JSON inside the
+// unpaired entries of the json format.
+void Explain(const CSchema& schema, const CLoadedRecords& recordsA, const CLoadedRecords& recordsB,
+             std::vector<CPair>& pairs, bool bJson, std::string& strExplanations)
 {
-    return std::to_string(nCount) + " " + pszNoun + (nCount == 1 ? "" : "s");
-}
-
-std::vector<CPair> PairRecords(CDatabase& dbA, CDatabase& dbB, const std::string& strPathB, CProgress& progress)
-{
-    const long nTotal = dbB.Db().GetRecordCount();
-    const std::string strTask = "pairing " + strPathB;
-    std::vector<CPair> pairs;
-    pairs.reserve(static_cast<size_t>(nTotal));
-    // B's records lie in its record list in the order they were added, which
-    // is file order.
-    CKTranRec* pRecord = nullptr;
-    for (KRETURNCODE eMove = dbB.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = dbB.Db().MoveNext(pRecord)) {
-        CPair pair;
-        pair.strB = CDatabase::RecordId(*pRecord);
-        CKTranRec* pMatch = nullptr;
-        const KRETURNCODE eMatch = dbA.Db().GetMatchingRecord(pRecord, pMatch);
-        if (eMatch != KRC_NODATA)
-            CheckResult(eMatch, "pairing record '" + pair.strB + "'");
-        pair.bPaired = eMatch == KRC_OK;
-        if (pair.bPaired)
-            pair.strA = CDatabase::RecordId(*pMatch);
-        pairs.push_back(pair);
-        progress.Step(strTask, static_cast<long>(pairs.size()), nTotal);
+    const CExplainIndex index(schema, recordsA);
+    for (size_t nB = 0; nB < pairs.size(); ++nB) {
+        if (pairs[nB].bPaired)
+            continue;
+        const CClosest closest = index.Closest(recordsB[nB]);
+        if (bJson)
+            pairs[nB].strClosestJson = ClosestJson(schema, recordsA, recordsB[nB], closest);
+        else
+            strExplanations += pairs[nB].strB + " has no twin\n" + ClosestText(schema, recordsA, recordsB[nB], closest, "    ");
     }
-    progress.Clear();
-    return pairs;
 }
 
 } // namespace
 
-std::string RunPair(const CPairOptions& options, std::string& strSummary)
+std::string RunPair(const CPairOptions& options, std::string& strSummary, std::string& strExplanations)
 {
     const CSchema schema = ResolveSchema(options.schema, options.strPathA);
     // The built-in schemas leave fields out of matching on purpose.
     if (!options.schema.strSchemaPath.empty())
         for (const std::string& strWarning : CompareWarnings(schema))
             std::fprintf(stderr, "ktran: warning: %s\n", strWarning.c_str());
-    CProgress progress(options.schema.bShowProgress);
-    // Declared in this order so that B, which uses A's field map, is
-    // released first.
-    CDatabase dbA(schema);
-    LoadRecords(dbA, schema, options.strPathA, progress, options.schema.input);
-    CDatabase dbB(schema, dbA);
-    LoadRecords(dbB, schema, options.strPathB, progress, options.schema.input);
+    CLoadedRecords recordsA, recordsB;
+    CPairRequest request{schema, options.strPathA, options.strPathB, options.schema.input};
+    request.bShowProgress = options.schema.bShowProgress;
+    request.bListUnpairedA = options.bUnpairedA;
+    if (options.bExplain) {
+        request.pValuesA = &recordsA;
+        request.pValuesB = &recordsB;
+    }
+    CPairing pairing = PairFiles(request);
+    if (options.bExplain)
+        Explain(schema, recordsA, recordsB, pairing.pairs, options.eFormat == EPairFormat::eJson, strExplanations);
 
-    const std::vector<CPair> pairs = PairRecords(dbA, dbB, options.strPathB, progress);
     long nPaired = 0;
-    for (const CPair& pair : pairs)
+    for (const CPair& pair : pairing.pairs)
         nPaired += pair.bPaired ? 1 : 0;
-    strSummary = "A: " + Counted(dbA.Db().GetRecordCount(), "record") + ", B: " +
-                 Counted(dbB.Db().GetRecordCount(), "record") + ", paired: " + std::to_string(nPaired) +
-                 ", unpaired: " + std::to_string(static_cast<long>(pairs.size()) - nPaired) + "\n";
-    return FormatPairs(pairs, options.eFormat, options.bHeader);
+    strSummary = "A: " + Counted(pairing.nRecordsA, "record") + ", B: " + Counted(pairing.nRecordsB, "record") +
+                 ", paired: " + std::to_string(nPaired) +
+                 ", unpaired: " + std::to_string(static_cast<long>(pairing.pairs.size()) - nPaired) +
+                 ", claimed twice: " + std::to_string(pairing.nClaimedTwice) + "\n";
+    return FormatPairs(pairing.pairs, options.eFormat, options.bHeader, pairing.unpairedA);
 }

@@ -14,43 +14,52 @@ std::string CsvCell(const std::string& strText)
     return strQuoted + "\"";
 }
 
-std::string FormatTsv(const std::vector<CPair>& pairs, bool bHeader)
+std::string FormatTsv(const std::vector<CPair>& pairs, bool bHeader, const std::vector<std::string>& unpairedA)
 {
     std::string strOut = bHeader ? "b\ta\n" : "";
     for (const CPair& pair : pairs)
         strOut += pair.strB + "\t" + (pair.bPaired ? pair.strA : "-") + "\n";
+    for (const std::string& strA : unpairedA)
+        strOut += "-\t" + strA + "\n";
     return strOut;
 }
 
-std::string FormatCsv(const std::vector<CPair>& pairs)
+std::string FormatCsv(const std::vector<CPair>& pairs, const std::vector<std::string>& unpairedA)
 {
     // RFC 4180 ends every line with CRLF; spreadsheets expect it.
     std::string strOut = "b,a\r\n";
     for (const CPair& pair : pairs)
         strOut += CsvCell(pair.strB) + "," + (pair.bPaired ? CsvCell(pair.strA) : "") + "\r\n";
+    for (const std::string& strA : unpairedA)
+        strOut += "," + CsvCell(strA) + "\r\n";
     return strOut;
 }
 
-std::string FormatJson(const std::vector<CPair>& pairs)
+std::string FormatJson(const std::vector<CPair>& pairs, const std::vector<std::string>& unpairedA)
 {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const CPair& pair : pairs) {
         nlohmann::ordered_json entry;
         entry["b"] = pair.strB;
         entry["a"] = pair.bPaired ? nlohmann::ordered_json(pair.strA) : nlohmann::ordered_json(nullptr);
+        if (!pair.strClosestJson.empty())
+            entry["closest"] = nlohmann::ordered_json::parse(pair.strClosestJson);
         array.push_back(entry);
     }
-    return array.dump(2) + "\n";
+    for (const std::string& strA : unpairedA)
+        array.push_back({{"b", nullptr}, {"a", strA}});
+    return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 } // namespace
 
-std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader)
+std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader,
+                        const std::vector<std::string>& unpairedA)
 {
     switch (eFormat) {
-    case EPairFormat::eCsv: return FormatCsv(pairs);
-    case EPairFormat::eJson: return FormatJson(pairs);
+    case EPairFormat::eCsv: return FormatCsv(pairs, unpairedA);
+    case EPairFormat::eJson: return FormatJson(pairs, unpairedA);
     case EPairFormat::eTsv: break;
     }
-    return FormatTsv(pairs, bHeader);
+    return FormatTsv(pairs, bHeader, unpairedA);
 }

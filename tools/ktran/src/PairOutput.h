@@ -9,6 +9,7 @@ struct CPair {
     std::string strB;
     std::string strA;   // the matching record of A
     bool bPaired = false;
+    std::string strClosestJson;   // under --explain, for the json format: why it has no twin
 };
 
 enum class EPairFormat { eTsv, eCsv, eJson };
@@ -17,7 +18,11 @@ enum class EPairFormat { eTsv, eCsv, eJson };
 // with bHeader.
 // csv: header "b,a", RFC 4180 quoting and CRLF line ends, an empty cell for
 // no match.
-// json: an array of {"b": id, "a": id or null}.
-std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader = false);
+// json: an array of {"b": id, "a": id or null}, an unpaired entry with its
+// "closest" object under --explain.
+// The records of A in unpairedA follow B's, with no record of B: "-<TAB>a",
+// ",a", {"b": null, "a": id}.
+std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader = false,
+                        const std::vector<std::string>& unpairedA = {});
 
 #endif

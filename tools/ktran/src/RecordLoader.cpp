@@ -12,6 +12,7 @@
 #include "IcalReader.h"
 #include "InputFile.h"
 #include "KtranError.h"
+#include "TextFold.h"
 #include "VcardReader.h"
 #include "kvUtil.h"
 
@@ -44,9 +45,9 @@ void RefuseNulBytes(const std::string& strPath, const std::string& strData)
 class CRecordLoader {
 public:
     CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
-                  const CInputOptions& options)
+                  const CInputOptions& options, CLoadedRecords* pValues)
         : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
-          m_eFormat(FormatOf(options, strPath)), m_strTask("loading " + strPath)
+          m_pValues(pValues), m_eFormat(FormatOf(options, strPath)), m_strTask("loading " + strPath)
     {
         m_fieldsById.reserve(schema.fields.size());
         for (const CFieldDef& field : schema.fields)
@@ -149,12 +150,45 @@ private:
                                        std::to_string(row.cells.size()));
         }
         CKTranRec* pRecord = NewRecord(row);
+        CLoadedRecord* pLoaded = StartLoaded(*pRecord);
         for (size_t i = 0; i < m_columns.size(); ++i) {
             if (m_columns[i].eKind == CColumn::eStatus)
                 SetStatus(*pRecord, row, i);
             else if (m_columns[i].eKind == CColumn::eField)
-                StoreCell(*pRecord, *m_columns[i].pField, row.cells[i], Place(row, i));
+                StoreField(*pRecord, *m_columns[i].pField, row.cells[i], Place(row, i), pLoaded);
         }
+        if (pLoaded != nullptr)
+            pLoaded->nStatus = static_cast<int>(pRecord->GetRecordStatus());
+    }
+
+    CLoadedRecord* StartLoaded(CKTranRec& record)
+    {
+        if (m_pValues == nullptr)
+            return nullptr;
+        m_pValues->emplace_back();
+        m_pValues->back().strId = CDatabase::RecordId(record);
+        m_pValues->back().values.resize(m_schema.fields.size());
+        return &m_pValues->back();
+    }
+
+    void StoreField(CKTranRec& record, const CFieldDef& field, const CCsvCell& cell, const CPlace& place,
+                    CLoadedRecord* pLoaded)
+    {
+        const bool bFold = m_options.eFold != EFold::eNone && field.eType == KFT_STRING && !cell.strText.empty();
+        CCsvCell folded;
+        if (bFold) {
+            folded.strText = FoldText(cell.strText, m_options.eFold);
+            folded.bEmpty = cell.bEmpty;
+        }
+        StoreCell(record, field, bFold ? folded : cell, place);
+        if (pLoaded == nullptr)
+            return;
+        CLoadedValue& value = pLoaded->values[static_cast<size_t>(&field - m_schema.fields.data())];
+        value.bPresent = !(cell.bEmpty || (cell.strText.empty() && field.eType != KFT_STRING));
+        value.strRaw = cell.strText;
+        value.bFolded = bFold && folded.strText != cell.strText;
+        if (value.bFolded)
+            value.strStored = std::move(folded.strText);
     }
 
     CKTranRec* NewRecord(const CCsvRow& row)
@@ -239,6 +273,7 @@ private:
     const std::string& m_strPath;
     CProgress& m_progress;
     const CInputOptions& m_options;
+    CLoadedRecords* m_pValues;
     const EInputFormat m_eFormat;
     const std::string m_strTask;
     bool m_bHeaderRead = false;
@@ -252,8 +287,8 @@ private:
 } // namespace
 
 void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
-                 const CInputOptions& options)
+                 const CInputOptions& options, CLoadedRecords* pValues)
 {
-    CRecordLoader(db, schema, strPath, progress, options).Load();
+    CRecordLoader(db, schema, strPath, progress, options, pValues).Load();
     progress.Clear();
 }

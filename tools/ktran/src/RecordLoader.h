@@ -6,6 +6,7 @@
 
 #include "Database.h"
 #include "InputOptions.h"
+#include "LoadedRecords.h"
 #include "Progress.h"
 #include "Schema.h"
 
@@ -16,8 +17,9 @@
 // the cell empty) and "_status" (1 to 4). Columns the schema does not know
 // are ignored with a warning, or refused with options.bStrict. Throws
 // CKtranError, naming file, line and column, for anything the file gets
-// wrong.
+// wrong. String values are folded by options.eFold before they are stored.
+// With pValues, the values of each record as written are appended to it.
 void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
-                 const CInputOptions& options = CInputOptions());
+                 const CInputOptions& options = CInputOptions(), CLoadedRecords* pValues = nullptr);
 
 #endif

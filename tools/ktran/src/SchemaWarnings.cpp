@@ -69,3 +69,15 @@ std::vector<std::string> CompareWarnings(const CSchema& schema)
         warnings.push_back("no field is compared, so no record pairs (see docs/matching.md)");
     return warnings;
 }
+
+std::vector<bool> ComparedFields(const CSchema& schema)
+{
+    const CExcludedCodes excluded = ExcludedCodes(schema);
+    std::vector<bool> compared;
+    compared.reserve(schema.fields.size());
+    for (const CFieldDef& field : schema.fields) {
+        std::string strWhy;
+        compared.push_back(Comparison(schema, field, excluded, strWhy) == ECompared::eYes);
+    }
+    return compared;
+}

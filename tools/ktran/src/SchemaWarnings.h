@@ -14,4 +14,7 @@
 // no_compare, and a schema in which no field is compared.
 std::vector<std::string> CompareWarnings(const CSchema& schema);
 
+// Whether the database compares each field, in schema order.
+std::vector<bool> ComparedFields(const CSchema& schema);
+
 #endif

@@ -1,8 +1,9 @@
-// ktran: pairs, walks and dumps record files through the record database,
-// and drafts schemas for them.
+// ktran: pairs, diffs, walks and dumps record files through the record
+// database, and drafts schemas for them.
 //
 // Exit status: 0 success; 1 the command line is wrong (the usage follows on
-// stderr); 2 the run failed (one line on stderr, nothing on stdout).
+// stderr), or diff --exit-code found a difference; 2 the run failed (one
+// line on stderr, nothing on stdout).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -38,6 +41,7 @@ constexpr const char* g_pszFooter =
     "Examples:\n"
     "  ktran pair --schema contacts.json a.csv b.csv     pair each record of b.csv with its twin in a.csv\n"
     "  ktran pair old.vcf new.vcf                        address books, with the built-in schema\n"
+    "  ktran diff old.vcf new.vcf                        what changed, what is new, what is gone\n"
     "  ktran walk --sort calendar.ics                    events by status, then by start\n"
     "  ktran dump --schema s.json --records 5 data.csv   the database's dump of five records\n"
     "  ktran schema init data.csv > s.json               draft a schema from a CSV file\n"
@@ -45,10 +49,10 @@ constexpr const char* g_pszFooter =
     "Data files: CSV (any other extension), vCard (.vcf) or iCalendar (.ics); '-' reads stdin.\n"
     "What matches what: docs/matching.md (installed under share/doc/ktrandb); man ktran.\n"
     "\n"
-    "Exit status: 0 success; 1 the command line is wrong (the usage follows);\n"
-    "2 the run failed (one line on stderr, nothing on stdout).";
+    "Exit status: 0 success; 1 the command line is wrong (the usage follows), or\n"
+    "diff --exit-code found a difference; 2 the run failed (one line on stderr, nothing on stdout).";
 
-constexpr const char* g_apszSubcommands[] = {"pair", "walk", "dump", "schema"};
+constexpr const char* g_apszSubcommands[] = {"pair", "diff", "walk", "dump", "schema"};
 
 // The options every subcommand shares, as the parser fills them.
 struct CSchemaArgs {
@@ -58,6 +62,7 @@ struct CSchemaArgs {
     std::string strExclusion;   // "on", "off", or empty when not given
     std::string strInputFormat;
     std::string strDelimiter;
+    std::string strFold = "none";
     bool bStrict = false;
 };
 
@@ -92,6 +97,10 @@ void AddSchemaOptions(CLI::App& command, CSchemaArgs& args)
         ->check(CLI::IsMember({"on", "off"}));
     AddInputOptions(command, args);
     command.add_flag("--strict", args.bStrict, "Refuse CSV columns the schema does not know (default: ignore them)");
+    command.add_option("--fold", args.strFold,
+                       "Fold string values before they are loaded: none (default), unicode (NFKC and case "
+                       "folding) or accents (also drops accents)")
+        ->check(CLI::IsMember({"none", "unicode", "accents"}));
 }
 
 CInputOptions ToInputOptions(const CSchemaArgs& args)
@@ -103,6 +112,9 @@ CInputOptions ToInputOptions(const CSchemaArgs& args)
         input.eFormat = formats.at(args.strInputFormat);
     input.chDelimiter = DelimiterOf(args.strDelimiter);
     input.bStrict = args.bStrict;
+    const std::map<std::string, EFold> folds = {
+        {"none", EFold::eNone}, {"unicode", EFold::eUnicode}, {"accents", EFold::eAccents}};
+    input.eFold = folds.at(args.strFold);
     return input;
 }
 
@@ -121,10 +133,16 @@ CSchemaOptions ToSchemaOptions(const CSchemaArgs& args)
 
 struct CCommandLine {
     CPairOptions pair;
+    CDiffOptions diff;
     CWalkOptions walk;
     CDumpOptions dump;
-    CSchemaArgs pairSchema, walkSchema, dumpSchema, initArgs;
+    CSchemaArgs pairSchema, diffSchema, walkSchema, dumpSchema, initArgs;
     std::string strFormat = "tsv";
+    std::string strDiffFormat = "text";
+    std::string strColor = "auto";
+    std::string strRecordFormat = "text";   // walk and dump
+    bool bExitCode = false;
+    int nExitStatus = 0;
     std::string strOutput;
     std::string strInitPath;
     long nInitRows = 100;
@@ -143,6 +161,10 @@ void DefinePair(CLI::App& app, CCommandLine& line)
     pPair->add_option("--format", line.strFormat, "Output format: tsv (default), csv or json")
         ->check(CLI::IsMember({"tsv", "csv", "json"}));
     pPair->add_flag("--header", line.pair.bHeader, "Start the tsv output with the header line b<TAB>a");
+    pPair->add_flag("--unpaired-a", line.pair.bUnpairedA, "List A's records without a twin after B's, as '-' and the id");
+    pPair->add_flag("--explain", line.pair.bExplain,
+                    "For each record of B without a twin, the closest record of A and why it fails (on stderr; "
+                    "inside the entries with --format json)");
     AddOutputOption(*pPair, line);
     pPair->add_option("A", line.pair.strPathA, "Data file searched for matches ('-': stdin)")->required()->type_name("FILE");
     pPair->add_option("B", line.pair.strPathB, "Data file whose records are paired ('-': stdin)")->required()->type_name("FILE");
@@ -151,11 +173,37 @@ void DefinePair(CLI::App& app, CCommandLine& line)
                   "('-' for none).\nWhat matches what: docs/matching.md.");
 }
 
+void DefineDiff(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* pDiff = app.add_subcommand("diff", "What a synchronisation would do: same, changed, new, gone, claimed twice");
+    AddSchemaOptions(*pDiff, line.diffSchema);
+    pDiff->add_option("--format", line.strDiffFormat, "Output format: text (default), tsv or json (one object per line)")
+        ->check(CLI::IsMember({"text", "tsv", "json"}));
+    pDiff->add_option("--color", line.strColor, "Colour the text output: auto (default: on a terminal), always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+    pDiff->add_flag("--explain", line.diff.bExplain, "For each new record, the closest record of A and why it fails");
+    pDiff->add_flag("--exit-code", line.bExitCode, "Exit with status 1 when anything differs");
+    AddOutputOption(*pDiff, line);
+    pDiff->add_option("A", line.diff.strPathA, "The old data file ('-': stdin)")->required()->type_name("FILE");
+    pDiff->add_option("B", line.diff.strPathB, "The new data file ('-': stdin)")->required()->type_name("FILE");
+    pDiff->footer("Example:\n  ktran diff --schema examples/sync/contacts.json examples/sync/contacts-a.csv "
+                  "examples/sync/contacts-b.csv\nB's records in its order (same, changed with the fields that "
+                  "differ, new), then A's records\nno record of B pairs with (gone) and those more than one "
+                  "pairs with (claimed twice).\nThe counts follow on stderr. What matches what: docs/matching.md.");
+}
+
+void AddRecordFormatOption(CLI::App& command, CCommandLine& line, const char* pszText)
+{
+    command.add_option("--format", line.strRecordFormat, pszText)->check(CLI::IsMember({"text", "json"}));
+}
+
 void DefineWalk(CLI::App& app, CCommandLine& line)
 {
     CLI::App* pWalk = app.add_subcommand("walk", "List record ids grouped by status (4, 3, 2, 1)");
     AddSchemaOptions(*pWalk, line.walkSchema);
     pWalk->add_flag("--sort", line.walk.bSort, "Sort each group by date (application types 2 and 3)");
+    AddRecordFormatOption(*pWalk, line,
+                          "Output format: text (default: the ids) or json (id, status, sort key and values per line)");
     AddOutputOption(*pWalk, line);
     pWalk->add_option("FILE", line.walk.strPath, "Data file ('-': stdin)")->required()->type_name("FILE");
     pWalk->footer("Example:\n  ktran walk --sort --schema examples/calendar/schema.json examples/calendar/events.csv\n"
@@ -168,6 +216,8 @@ void DefineDump(CLI::App& app, CCommandLine& line)
     AddSchemaOptions(*pDump, line.dumpSchema);
     pDump->add_option("--records", line.dump.nRecords, "Records to print, -1 for all")->type_name("N");
     pDump->add_option("--fields", line.dump.nFields, "Fields to print per record, -1 for all")->type_name("N");
+    AddRecordFormatOption(*pDump, line,
+                          "Output format: text (default: the database's dump) or json (id, status and values per line)");
     AddOutputOption(*pDump, line);
     pDump->add_option("FILE", line.dump.strPath, "Data file ('-': stdin)")->required()->type_name("FILE");
     pDump->footer("Example:\n  ktran dump --records 2 contacts.vcf");
@@ -226,6 +276,41 @@ void FlushOutput()
         throw CKtranError(std::string("cannot write the output: ") + std::strerror(errno));
 }
 
+// Each line of the text with the tool's prefix.
+void WriteLines(FILE* pStream, const std::string& strText)
+{
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = strText.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
+        Write(pStream, "ktran: " + strText.substr(nStart, nEnd - nStart + 1));
+}
+
+// Colour only where someone reads it: a terminal, and no NO_COLOR.
+bool UseColor(const CCommandLine& line)
+{
+    if (line.strColor != "auto")
+        return line.strColor == "always";
+    return line.strOutput.empty() && isatty(STDOUT_FILENO) != 0 && std::getenv("NO_COLOR") == nullptr;
+}
+
+void RunDiffCommand(CCommandLine& line)
+{
+    line.diff.schema = ToSchemaOptions(line.diffSchema);
+    if (IsStdin(line.diff.strPathA) && IsStdin(line.diff.strPathB))
+        throw CKtranError("A and B cannot both be read from stdin");
+    const std::map<std::string, EDiffFormat> formats = {
+        {"text", EDiffFormat::eText}, {"tsv", EDiffFormat::eTsv}, {"json", EDiffFormat::eJson}};
+    line.diff.eFormat = formats.at(line.strDiffFormat);
+    line.diff.bColor = UseColor(line);
+    std::string strSummary;
+    bool bDiffers = false;
+    const std::string strOut = RunDiff(line.diff, strSummary, bDiffers);
+    WriteOutput(line.strOutput, strOut);
+    FlushOutput();
+    Write(stderr, "ktran: " + strSummary);
+    if (line.bExitCode && bDiffers)
+        line.nExitStatus = 1;
+}
+
 // Runs the chosen subcommand; output is written only after it succeeded.
 void RunCommand(const CLI::App& app, CCommandLine& line)
 {
@@ -237,18 +322,24 @@ void RunCommand(const CLI::App& app, CCommandLine& line)
             {"tsv", EPairFormat::eTsv}, {"csv", EPairFormat::eCsv}, {"json", EPairFormat::eJson}};
         line.pair.eFormat = formats.at(line.strFormat);
         std::string strSummary;
-        const std::string strOut = RunPair(line.pair, strSummary);
+        std::string strExplanations;
+        const std::string strOut = RunPair(line.pair, strSummary, strExplanations);
         WriteOutput(line.strOutput, strOut);
         // The summary speaks of a run that succeeded, so the output goes
         // first.
         FlushOutput();
+        WriteLines(stderr, strExplanations);
         Write(stderr, "ktran: " + strSummary);
+    } else if (app.got_subcommand("diff")) {
+        RunDiffCommand(line);
     } else if (app.got_subcommand("walk")) {
         line.walk.schema = ToSchemaOptions(line.walkSchema);
+        line.walk.bJson = line.strRecordFormat == "json";
         WriteOutput(line.strOutput, RunWalk(line.walk));
     } else if (app.got_subcommand("dump")) {
         line.dump.schema = ToSchemaOptions(line.dumpSchema);
         line.dump.strOutput = line.strOutput;
+        line.dump.bJson = line.strRecordFormat == "json";
         RunDump(line.dump);
     } else {
         RunSchema(*app.get_subcommand("schema"), line);
@@ -260,7 +351,7 @@ int RunGuarded(const CLI::App& app, CCommandLine& line)
     try {
         RunCommand(app, line);
         FlushOutput();
-        return 0;
+        return line.nExitStatus;
     } catch (const CKtranError& e) {
         std::fprintf(stderr, "ktran: %s\n", e.what());
     } catch (CException* pException) {
@@ -287,6 +378,7 @@ bool RefuseMissingSchema(const CLI::App& app, const CCommandLine& line)
         const std::string& strPath;
     };
     const CCheck checks[] = {{"pair", line.pairSchema, line.pair.strPathA},
+                             {"diff", line.diffSchema, line.diff.strPathA},
                              {"walk", line.walkSchema, line.walk.strPath},
                              {"dump", line.dumpSchema, line.dump.strPath}};
     for (const CCheck& check : checks) {
@@ -337,7 +429,7 @@ bool RefuseUnknownSubcommand(int argc, char** argv, const CLI::App& app)
         }
     }
     std::cerr << "ktran: unknown subcommand '" << strWord << "'"
-              << (strBest.empty() ? std::string(" (expected pair, walk, dump or schema)")
+              << (strBest.empty() ? std::string(" (expected pair, diff, walk, dump or schema)")
                                   : "; did you mean '" + strBest + "'?")
               << "\n\n"
               << app.help();
@@ -348,11 +440,12 @@ bool RefuseUnknownSubcommand(int argc, char** argv, const CLI::App& app)
 
 int main(int argc, char** argv)
 {
-    CLI::App app("Pairs, walks and dumps record files through the record database.", "ktran");
+    CLI::App app("Pairs, diffs, walks and dumps record files through the record database.", "ktran");
     app.set_version_flag("--version", "ktran " KTRAN_VERSION);
     app.require_subcommand(1);
     CCommandLine line;
     DefinePair(app, line);
+    DefineDiff(app, line);
     DefineWalk(app, line);
     DefineDump(app, line);
     DefineSchema(app, line);
