@@ -17,7 +17,7 @@ TEST(CommandLine, VersionAndHelpSucceedOnStdout)
     };
     const CCase cases[] = {
         {{"--version"}, "ktran 1.0.0\n"},
-        {{"--help"}, "Pairs, walks and dumps record files through the record database.\nUsage: ktran [OPTIONS] SUBCOMMAND"},
+        {{"--help"}, "Pairs, diffs, walks and dumps record files through the record database.\nUsage: ktran [OPTIONS] SUBCOMMAND"},
         {{"pair", "--help"}, "Pair each record of B with its matching record of A\nUsage: ktran pair [OPTIONS] A B"},
         {{"walk", "--help"}, "List record ids grouped by status (4, 3, 2, 1)\nUsage: ktran walk [OPTIONS] FILE"},
         {{"dump", "--help"}, "Print the database's dump of its schema and records\nUsage: ktran dump [OPTIONS] FILE"},
@@ -41,7 +41,7 @@ TEST(CommandLine, UnusableCommandLinesShowTheUsage)
     };
     const CCase cases[] = {
         {{}, "ktran: A subcommand is required", "Usage: ktran [OPTIONS] SUBCOMMAND"},
-        {{"merge"}, "ktran: unknown subcommand 'merge' (expected pair, walk, dump or schema)",
+        {{"merge"}, "ktran: unknown subcommand 'merge' (expected pair, diff, walk, dump or schema)",
          "Usage: ktran [OPTIONS] SUBCOMMAND"},
         {{"wlak", "a.csv"}, "ktran: unknown subcommand 'wlak'; did you mean 'walk'?", "Usage: ktran [OPTIONS] SUBCOMMAND"},
         {{"schema"}, "ktran: A subcommand is required", "Usage: ktran schema [OPTIONS] SUBCOMMAND"},

@@ -33,37 +33,37 @@ const std::vector<CCsvCase> g_aCases = {
      {"b.csv"},
      "_id;name;seen\nb1;\"pat; o'brien\";2026-12-22 09:30:00\nb2;ana souza;2026-12-22 13:05:00\n",
      "b1\ta2\nb2\ta1\n",
-     "ktran: A: 2 records, B: 2 records, paired: 2, unpaired: 0\n"},
+     "ktran: A: 2 records, B: 2 records, paired: 2, unpaired: 0, claimed twice: 0\n"},
     {"tabs found from the header",
      {"b.csv"},
      "_id\tname\tseen\nb1\tAna, Souza\t2026-12-22 13:05:00\n",
      "b1\ta1\n",
-     "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0\n"},
+     "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0, claimed twice: 0\n"},
     // Z and offsets are converted to UTC; the seconds may be left out.
     {"ISO 8601 moments",
      {"b.csv"},
      "_id,name,seen\nz,Ana Souza,2026-12-22T13:05Z\nplus,Ana Souza,2026-12-22T14:05:00+01:00\n"
      "minus,Pat O'Brien,2026-12-22T04:30-0500\nlater,Ana Souza,2026-12-22T13:06Z\n",
      "z\ta1\nplus\ta1\nminus\ta2\nlater\t-\n",
-     "ktran: A: 2 records, B: 4 records, paired: 3, unpaired: 1\n"},
+     "ktran: A: 2 records, B: 4 records, paired: 3, unpaired: 1, claimed twice: 1\n"},
     {"extra columns ignored with one warning",
      {"b.csv"},
      "_id,name,fax,seen,notes\nb1,Ana Souza,1,2026-12-22 13:05:00,x\nb2,Nobody,2,2026-12-22 13:05:00,y\n",
      "b1\ta1\nb2\t-\n",
      "ktran: warning: b.csv: ignoring columns not in the schema: 'fax', 'notes' (--strict refuses them)\n"
-     "ktran: A: 2 records, B: 2 records, paired: 1, unpaired: 1\n"},
+     "ktran: A: 2 records, B: 2 records, paired: 1, unpaired: 1, claimed twice: 0\n"},
     // Records without an id column are named by their row, blank rows at
     // the end are no records.
     {"no ids and blank lines at the end",
      {"b.csv"},
      "name,seen\nPat O'Brien,2026-12-22 09:30:00\nAna Souza,2026-12-22 13:05:00\n\n  \n\t\n",
      "1\ta2\n2\ta1\n",
-     "ktran: A: 2 records, B: 2 records, paired: 2, unpaired: 0\n"},
+     "ktran: A: 2 records, B: 2 records, paired: 2, unpaired: 0, claimed twice: 0\n"},
     {"tsv header",
      {"--header", "b.csv"},
      "_id,name,seen\nb1,Ana Souza,2026-12-22 13:05:00\n",
      "b\ta\nb1\ta1\n",
-     "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0\n"},
+     "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0, claimed twice: 0\n"},
 };
 
 TEST(CsvAsPeopleHaveIt, PairsWhatSpreadsheetsWrite)
@@ -92,7 +92,7 @@ TEST(CsvAsPeopleHaveIt, StdinOutputFileAndAskedDelimiter)
 
     const CRunResult pair = RunKtranWithStdin({"pair", "--schema", "S.json", "-", "b.csv", "-o", "out.tsv"}, strA, dir.Path());
     EXPECT_EQ(pair.strOut, "");
-    EXPECT_EQ(pair.strErr, "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0\n");
+    EXPECT_EQ(pair.strErr, "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0, claimed twice: 0\n");
     EXPECT_EQ(pair.nStatus, 0);
     EXPECT_EQ(ReadFile(dir.Path() + "/out.tsv"), "b1\ta1\n");
 

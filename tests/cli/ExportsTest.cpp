@@ -39,11 +39,11 @@ const std::vector<CExportCase> g_aExportCases = {
     {"vCard 2.1 against 3.0",
      {"pair", Export("mail-v30.vcf"), Export("phone-v21.vcf")},
      "1\tc2\n2\tc4\n3\tc3\n",
-     "ktran: A: 4 records, B: 3 records, paired: 3, unpaired: 0\n"},
+     "ktran: A: 4 records, B: 3 records, paired: 3, unpaired: 0, claimed twice: 0\n"},
     {"vCard 4.0 against 3.0",
      {"pair", Export("mail-v30.vcf"), Export("book-v40.vcf")},
      "urn:uuid:0e7f1a52-1111-4222-8333-444455556666\t-\nurn:uuid:ana\t6c1a7b1e-0000-4000-8000-000000000001\n3\tc4\n",
-     "ktran: A: 4 records, B: 3 records, paired: 2, unpaired: 1\n"},
+     "ktran: A: 4 records, B: 3 records, paired: 2, unpaired: 1, claimed twice: 0\n"},
     // Events pair on subject and start in UTC: 09:00 in Berlin is 08:00Z,
     // 02:30 in New York is 07:30Z. A floating time is taken as written, so
     // 09:00 floating is not 09:00 in Berlin. An occurrence moved by
@@ -52,7 +52,7 @@ const std::vector<CExportCase> g_aExportCases = {
      {"pair", Export("team-berlin.ics"), Export("web-utc.ics")},
      "x-stand-up\tev-4@example\nx-budget\tev-1@example\nx-holiday\tev-3@example\nx-summer\t-\nx-weekly\t-\n"
      "x-weekly/2026-12-28 15:00:00\t-\n",
-     "ktran: A: 4 records, B: 6 records, paired: 3, unpaired: 3\n"},
+     "ktran: A: 4 records, B: 6 records, paired: 3, unpaired: 3, claimed twice: 0\n"},
     // Application type 2 with start date (code 8) and time (code 9).
     {"iCalendar by start",
      {"walk", "--sort", Export("web-utc.ics")},
@@ -64,7 +64,7 @@ const std::vector<CExportCase> g_aExportCases = {
     {"replaced schema",
      {"pair", "--schema", Export("phones.json"), Export("mail-v30.vcf"), Export("phone-v21.vcf")},
      "1\tc2\n2\t-\n3\tc3\n",
-     "ktran: A: 4 records, B: 3 records, paired: 2, unpaired: 1\n"},
+     "ktran: A: 4 records, B: 3 records, paired: 2, unpaired: 1, claimed twice: 0\n"},
     // --input-format wins over the extension.
     {"format chosen",
      {"walk", "--input-format", "vcard", Export("cards.txt")},

@@ -26,14 +26,14 @@ const std::vector<CPairCase> g_aExampleCases = {
      {"pair", "--schema", Example("contacts/schema.json"), Example("contacts/a.csv"), Example("contacts/b.csv")},
      "b1\ta2\nb2\ta1\nb3\ta4\nb4\t-\n",
      "ktran: warning: field 'modified': code 7 is never compared while exclusion is on\n"
-     "ktran: A: 4 records, B: 4 records, paired: 3, unpaired: 1\n"},
+     "ktran: A: 4 records, B: 4 records, paired: 3, unpaired: 1, claimed twice: 0\n"},
     // Without exclusion every field is compared: phones leniently, the
     // modification times exactly, so only b2 still pairs.
     {"contacts without exclusion",
      {"pair", "--exclusion", "off", "--schema", Example("contacts/schema.json"), Example("contacts/a.csv"),
       Example("contacts/b.csv")},
      "b1\t-\nb2\ta1\nb3\t-\nb4\t-\n",
-     "ktran: A: 4 records, B: 4 records, paired: 1, unpaired: 3\n"},
+     "ktran: A: 4 records, B: 4 records, paired: 1, unpaired: 3, claimed twice: 0\n"},
     // Application type 20 compares the subject (code 711) alone; an empty
     // subject pairs with nothing.
     {"meetings",
@@ -42,14 +42,14 @@ const std::vector<CPairCase> g_aExampleCases = {
      "ktran: warning: field 'location': code 712 is never compared for application type 20 (only code 711 is)\n"
      "ktran: warning: field 'start': code 5 is never compared for application type 20 (only code 711 is)\n"
      "ktran: warning: field 'attendees': code 713 is never compared for application type 20 (only code 711 is)\n"
-     "ktran: A: 4 records, B: 4 records, paired: 2, unpaired: 2\n"},
+     "ktran: A: 4 records, B: 4 records, paired: 2, unpaired: 2, claimed twice: 0\n"},
     // Under another application type the locations and attendees count too.
     {"meetings as another application type",
      {"pair", "--app-type", "1", "--schema", Example("meetings/schema.json"), Example("meetings/a.csv"),
       Example("meetings/b.csv")},
      "n1\t-\nn2\t-\nn3\t-\nn4\t-\n",
      "ktran: warning: field 'start': code 5 is never compared while exclusion is on\n"
-     "ktran: A: 4 records, B: 4 records, paired: 0, unpaired: 4\n"},
+     "ktran: A: 4 records, B: 4 records, paired: 0, unpaired: 4, claimed twice: 0\n"},
 };
 
 TEST(Pair, ExamplesPairAsTheirSchemasSay)
@@ -87,7 +87,7 @@ TEST(Pair, EachFormatQuotesIdsAndMarksTheUnpaired)
         const CRunResult result = RunKtran(
             {"pair", "--format", test.pszName, "--schema", "quoting/schema.json", "quoting/a.csv", "quoting/b.csv"});
         EXPECT_EQ(result.strOut, test.strOut);
-        EXPECT_EQ(result.strErr, "ktran: A: 3 records, B: 5 records, paired: 3, unpaired: 2\n");
+        EXPECT_EQ(result.strErr, "ktran: A: 3 records, B: 5 records, paired: 3, unpaired: 2, claimed twice: 0\n");
         EXPECT_EQ(result.nStatus, 0);
     }
 }
@@ -109,7 +109,7 @@ TEST(Pair, RowNumbersNameRecordsWithoutIds)
     const CRunResult result = RunKtran({"pair", "--schema", "S.json", "a.csv", "b.csv"}, dir.Path());
     ASSERT_EQ(result.nStatus, 0) << result.strErr;
     EXPECT_EQ(result.strOut, "b1\t2\n");
-    EXPECT_EQ(result.strErr, "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0\n");
+    EXPECT_EQ(result.strErr, "ktran: A: 2 records, B: 1 record, paired: 1, unpaired: 0, claimed twice: 0\n");
 }
 
 } // namespace

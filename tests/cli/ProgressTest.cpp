@@ -30,7 +30,7 @@ protected:
     CScratchDir m_dir;
 };
 
-const char* const g_pszSummary = "ktran: A: 1 record, B: 20000 records, paired: 1, unpaired: 19999";
+const char* const g_pszSummary = "ktran: A: 1 record, B: 20000 records, paired: 1, unpaired: 19999, claimed twice: 0";
 
 TEST_F(ProgressTest, NoneWhenStderrIsNotATerminal)
 {
