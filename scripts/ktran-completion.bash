@@ -11,26 +11,35 @@ _ktran()
         cword=$COMP_CWORD
     fi
 
-    local common="--schema --app-type --exclusion --input-format --delimiter --strict -o --output --help"
+    local common="--schema --app-type --exclusion --input-format --delimiter --strict --fold -o --output --help"
     case $prev in
         --schema) COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")); return ;;
         -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --exclusion) COMPREPLY=($(compgen -W "on off" -- "$cur")); return ;;
         --input-format) COMPREPLY=($(compgen -W "csv vcard ical" -- "$cur")); return ;;
         --delimiter) COMPREPLY=($(compgen -W ", ; tab" -- "$cur")); return ;;
-        --format) COMPREPLY=($(compgen -W "tsv csv json" -- "$cur")); return ;;
+        --format)
+            case ${words[1]} in
+                diff) COMPREPLY=($(compgen -W "text tsv json" -- "$cur")) ;;
+                walk|dump) COMPREPLY=($(compgen -W "text json" -- "$cur")) ;;
+                *) COMPREPLY=($(compgen -W "tsv csv json" -- "$cur")) ;;
+            esac
+            return ;;
+        --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")); return ;;
+        --fold) COMPREPLY=($(compgen -W "none unicode accents" -- "$cur")); return ;;
         --app-type|--records|--fields|--rows) return ;;
     esac
 
     if [ "$cword" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "pair walk dump schema --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "pair diff walk dump schema --help --version" -- "$cur"))
         return
     fi
     local options
     case ${words[1]} in
-        pair) options="$common --format --header" ;;
-        walk) options="$common --sort" ;;
-        dump) options="$common --records --fields" ;;
+        pair) options="$common --format --header --unpaired-a --explain" ;;
+        diff) options="$common --format --color --explain --exit-code" ;;
+        walk) options="$common --sort --format" ;;
+        dump) options="$common --records --fields --format" ;;
         schema)
             if [ "$cword" -eq 2 ]; then
                 COMPREPLY=($(compgen -W "init show" -- "$cur"))
