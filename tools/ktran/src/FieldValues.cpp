@@ -1,5 +1,6 @@
 #include "FieldValues.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,29 @@ namespace {
 constexpr std::uint16_t g_wSubjectCode = 711;   // two empty texts of this code never match
 constexpr const char g_szStripSet[] = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/";
 
-bool IsStripped(char ch) { return ch != '\0' && std::strchr(g_szStripSet, ch) != nullptr; }
+// One lookup per character: the keys are made for every compared value of
+// both files.
+std::array<bool, 256> StripTable()
+{
+    std::array<bool, 256> table{};
+    for (const char* pch = g_szStripSet; *pch != '\0'; ++pch)
+        table[static_cast<unsigned char>(*pch)] = true;
+    return table;
+}
+
+bool IsStripped(char ch)
+{
+    static const std::array<bool, 256> s_table = StripTable();
+    return s_table[static_cast<unsigned char>(ch)];
+}
+
+bool IsAscii(const std::string& strText)
+{
+    for (char ch : strText)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
 
 std::string BitsOf(double dValue)
 {
@@ -68,6 +91,8 @@ std::string StringReason(const std::string& strA, const std::string& strB)
 {
     if (LenientKey(WithoutColons(strA)) == LenientKey(WithoutColons(strB)))
         return "a colon counts: only the strip set is ignored";
+    if (IsAscii(strA) && IsAscii(strB))
+        return "the texts differ";
     const std::string strFoldedA = FoldText(strA, EFold::eAccents);
     const std::string strFoldedB = FoldText(strB, EFold::eAccents);
     if (LenientKey(strFoldedA) == LenientKey(strFoldedB))

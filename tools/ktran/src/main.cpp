@@ -276,12 +276,16 @@ void FlushOutput()
         throw CKtranError(std::string("cannot write the output: ") + std::strerror(errno));
 }
 
-// Each line of the text with the tool's prefix.
+// Each line of the text with the tool's prefix, in one write: stderr is
+// unbuffered, and an explanation of every record would be a write per line.
 void WriteLines(FILE* pStream, const std::string& strText)
 {
+    std::string strPrefixed;
+    strPrefixed.reserve(strText.size() + strText.size() / 8);
     size_t nStart = 0;
     for (size_t nEnd; (nEnd = strText.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
-        Write(pStream, "ktran: " + strText.substr(nStart, nEnd - nStart + 1));
+        strPrefixed.append("ktran: ").append(strText, nStart, nEnd - nStart + 1);
+    Write(pStream, strPrefixed);
 }
 
 // Colour only where someone reads it: a terminal, and no NO_COLOR.
