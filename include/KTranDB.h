@@ -205,6 +205,7 @@ private:
     KRETURNCODE BuildIncludedList(CMapPtrToPtr& codes);
     KRETURNCODE FindMatch(CKTranRec* pRecord, CKTranRec*& pMatch, int bIndexed);
     KRETURNCODE ScanForMatch(CKTranRec* pRecord, CKTranRec*& pMatch);
+    KRETURNCODE ScanFrom(POSITION pos, CKTranRec* pRecord, CKTranRec*& pMatch);
     int FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCODE& rc);
     int IsCompatibleRecord(CKTranRec* pRecord);
     int IsEqual(CKTranRec* pFirst, CKTranRec* pSecond);

@@ -7,6 +7,7 @@
 #include "KMatchRules.h"
 #include "KMatchState.h"
 #include "KTemplateMap.h"
+#include "StoreCommon.h"
 
 namespace {
 
@@ -100,9 +101,25 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
     CKTranRec* pLast = nullptr;
     for (CKTranRec* pCandidate = pState->Next(cursor); pCandidate != nullptr; pCandidate = pState->Next(cursor)) {
         pLast = pCandidate;
+        // A loud candidate's comparison runs outside code, which may write,
+        // add, delete or match in this database. The scan would go on over
+        // the list as that code left it, from the node after the candidate,
+        // so that node is noted first; the cursor is not used again.
+        POSITION posAfter = nullptr;
+        const bool bLoud = pState->IsLoudCandidate(*pCandidate);
+        if (bLoud) {
+            posAfter = KFindRecordNode(*m_pRecordList, *m_pRecordIdMap, CKMatchState::IdOf(*pCandidate), pCandidate);
+            if (posAfter != nullptr)
+                m_pRecordList->GetNext(posAfter);
+        }
+        const std::uint64_t nChanges = pState->Changes();
         if (IsEqual(pRecord, pCandidate)) {
             pMatch = pCandidate;
             rc = KRC_OK;
+            return 1;
+        }
+        if (bLoud && pState->Changes() != nChanges) {
+            rc = ScanFrom(posAfter, pRecord, pMatch);
             return 1;
         }
     }

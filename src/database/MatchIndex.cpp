@@ -46,6 +46,7 @@ void CKMatchState::Destroy(CKMatchState*& pState) noexcept
 
 void CKMatchState::Drop() noexcept
 {
+    ++m_nChanges;
     Release(m_entries);
     Release(m_buckets);
     Release(m_loud);
@@ -60,6 +61,7 @@ void CKMatchState::Drop() noexcept
 
 void CKMatchState::Adopt(CKTranRec& record) noexcept
 {
+    ++m_nChanges;
     record.m_pMatchState = this;
     record.m_nMatchEntry = kNoEntry;
     if (!m_bBuilt)
@@ -86,6 +88,7 @@ void CKMatchState::Adopt(CKTranRec& record) noexcept
 
 void CKMatchState::NoteChange(CKTranRec& record) noexcept
 {
+    ++m_nChanges;
     if (!m_bBuilt)
         return;
     const std::uint32_t nEntry = EntryOf(record);
@@ -102,6 +105,7 @@ void CKMatchState::NoteChange(CKTranRec& record) noexcept
 
 void CKMatchState::Forget(CKTranRec& record) noexcept
 {
+    ++m_nChanges;
     if (!m_bBuilt)
         return;
     const std::uint32_t nEntry = EntryOf(record);
@@ -155,7 +159,7 @@ bool CKMatchState::Ready(const KMatchVector<SMatchField>& fields, const CMapStri
 void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
                          const CPtrList& records, bool& bFollowed)
 {
-    Drop();
+    Drop();   // counts as the change that renumbers every entry
     const std::size_t nRecords = static_cast<std::size_t>(records.GetCount());
     if (nRecords >= kMaxEntries) {
         bFollowed = false;
@@ -187,6 +191,7 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStri
 
 void CKMatchState::Refile()
 {
+    ++m_nChanges;
     for (const std::uint32_t nEntry : m_dirty) {
         SEntry& entry = m_entries[nEntry];
         entry.bDirty = 0;

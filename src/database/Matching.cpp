@@ -99,7 +99,15 @@ KRETURNCODE CKTranDB::FindMatch(CKTranRec* pRecord, CKTranRec*& pMatch, int bInd
 // unless an earlier record equals it.
 KRETURNCODE CKTranDB::ScanForMatch(CKTranRec* pRecord, CKTranRec*& pMatch)
 {
-    for (POSITION pos = m_pRecordList->GetHeadPosition(); pos != nullptr;) {
+    return ScanFrom(m_pRecordList->GetHeadPosition(), pRecord, pMatch);
+}
+
+// The scan from one node of the record list on. The next node is taken
+// before a candidate is compared, so a candidate whose comparison removes
+// it from the list does not end the scan.
+KRETURNCODE CKTranDB::ScanFrom(POSITION pos, CKTranRec* pRecord, CKTranRec*& pMatch)
+{
+    while (pos != nullptr) {
         CKTranRec* pCandidate = static_cast<CKTranRec*>(m_pRecordList->GetNext(pos));
         if (pCandidate != nullptr && IsEqual(pRecord, pCandidate)) {
             pMatch = pCandidate;

@@ -10,20 +10,6 @@
 
 namespace {
 
-// The record-list node of a record reached through the status-ordered list.
-// The index is the quick way; an entry that designates another record's node
-// (a caller gave two records one id) falls back to a search.
-POSITION FindRecordNode(const CPtrList& records, const CMapStringToPtr& index, const char* pszId, CKTranRec* pRecord)
-{
-    void* pPosition = nullptr;
-    if (pszId != nullptr && index.Lookup(pszId, pPosition) && pPosition != nullptr) {
-        POSITION pos = static_cast<POSITION>(pPosition);
-        if (records.Owns(pos) && records.GetAt(pos) == pRecord)
-            return pos;
-    }
-    return records.Find(pRecord);
-}
-
 // The record's id, asked as the record reports it (a record without one
 // logs its own message); null when it has none.
 const char* RecordIdOf(CKTranRec& record)
@@ -42,7 +28,7 @@ POSITION NodeInOtherList(bool bCursorInSortedList, const CPtrList& records, cons
                          CKTranRec* pRecord)
 {
     if (bCursorInSortedList)
-        return FindRecordNode(records, index, pszId, pRecord);
+        return KFindRecordNode(records, index, pszId, pRecord);
     return KHasEntries(pSorted) ? KSortedNodeOf(*pSorted, sortedNodes, pRecord) : nullptr;
 }
 

@@ -39,4 +39,19 @@ inline CKTranRec* KRecordAt(const CPtrList& list, POSITION pos)
     return static_cast<CKTranRec*>(list.GetAt(pos));
 }
 
+// The record-list node of a record. The id index is the quick way; an
+// entry that designates another record's node (a caller gave two records
+// one id), or none, falls back to a search.
+inline POSITION KFindRecordNode(const CPtrList& records, const CMapStringToPtr& index, const char* pszId,
+                                CKTranRec* pRecord)
+{
+    void* pPosition = nullptr;
+    if (pszId != nullptr && index.Lookup(pszId, pPosition) && pPosition != nullptr) {
+        POSITION pos = static_cast<POSITION>(pPosition);
+        if (records.Owns(pos) && records.GetAt(pos) == pRecord)
+            return pos;
+    }
+    return records.Find(pRecord);
+}
+
 #endif

@@ -86,6 +86,22 @@ public:
 
     int IsBuilt() const { return m_bBuilt; }
 
+    // Counts every change the index hears of (records added, written,
+    // destroyed; the index built, re-filed or dropped). A query whose
+    // candidate runs outside code (a recurring object, the log hook) reads
+    // it before and after: outside code may change the database, and a
+    // cursor taken before that no longer describes it.
+    std::uint64_t Changes() const { return m_nChanges; }
+
+    // A candidate is loud also when it reads its values through another
+    // map than the schema (an assignment can give it one). Only a loud
+    // candidate's comparison runs outside code.
+    bool IsLoudCandidate(const CKTranRec& record) const;
+
+    // The record's id as it holds it, read without a word (null when it
+    // has none).
+    static const char* IdOf(const CKTranRec& record) { return record.m_pszRecordId; }
+
     // Room for one query's compared fields, kept from query to query so
     // that a match allocates nothing once the index stands.
     KMatchVector<SMatchField>& QueryFields() { return m_queryFields; }
@@ -117,9 +133,6 @@ private:
 
     void Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records,
                bool& bFollowed);
-    // A candidate is loud also when it reads its values through another
-    // map than the schema (an assignment can give it one).
-    bool IsLoudCandidate(const CKTranRec& record) const;
     void Refile();
     void Place(std::uint32_t nEntry);
     void Unplace(std::uint32_t nEntry) noexcept;
@@ -143,6 +156,7 @@ private:
     std::size_t m_nLive = 0;
     std::size_t m_nDead = 0;
     int m_bBuilt = 0;
+    std::uint64_t m_nChanges = 0;
 };
 
 #endif
