@@ -105,6 +105,7 @@ private:
     void SetStatus();
     void Match(int nDb);
     void StatusLoop(int nDb, bool bBegin);
+    void CheckWalkAfterFaultedBegin(int nDb, bool bSort);
     void OpenClose(int nDb, bool bOpen);
     void ArmFault();
     void Dump(int nDb);
@@ -456,8 +457,11 @@ void CApiRun::StatusLoop(int nDb, bool bBegin)
     const std::uint8_t bFlags = m_reader.Byte();
     const bool bSort = (bFlags & 3) != 0;
     KRETURNCODE rc = KRC_OK;
-    if (!RunCall([&] { rc = bBegin ? db.pReal->BeginRecStatusSortLoop(bSort ? 1 : 0) : db.pReal->EndRecStatusSortLoop(); }))
+    if (!RunCall([&] { rc = bBegin ? db.pReal->BeginRecStatusSortLoop(bSort ? 1 : 0) : db.pReal->EndRecStatusSortLoop(); })) {
+        if (bBegin)
+            CheckWalkAfterFaultedBegin(nDb, bSort);
         return Uncertain(nDb, {});
+    }
     FUZZ_CHECK(rc == KRC_OK, "%s gave %d", g_apszOpNames[m_eOp], rc);
     if (bBegin)
         db.pModel->BeginStatusLoop(bSort);
@@ -470,6 +474,31 @@ void CApiRun::StatusLoop(int nDb, bool bBegin)
         for (int nStep = 0; nStep <= db.pModel->Count() && db.pModel->Current().rc == KRC_OK; ++nStep)
             Move(nDb, (bFlags & 8) != 0 ? kMovePrev : kMoveNext);
     }
+}
+
+// A status walk that a fault cut short must not leave part of the records
+// in the status-ordered list: the walk is then either the whole status walk
+// or the plain record-list walk.
+void CApiRun::CheckWalkAfterFaultedBegin(int nDb, bool bSort)
+{
+    SDb& db = m_aDb[nDb];
+    if (!db.pModel->IsOpen())
+        return;
+    CModelDb whole = *db.pModel;
+    whole.BeginStatusLoop(bSort);
+    const std::vector<SModelRec*>& wanted = whole.Sorted().empty() ? whole.Records() : whole.Sorted();
+    const std::vector<CKTranRec*> walked = Walk(*db.pReal, true);
+    auto same = [&walked](const std::vector<SModelRec*>& records) {
+        if (records.size() != walked.size())
+            return false;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i]->pReal != walked[i])
+                return false;
+        return true;
+    };
+    FUZZ_CHECK(same(wanted) || same(db.pModel->Records()),
+               "after a faulted BeginRecStatusSortLoop the walk meets %zu records: neither the status walk (%zu) nor "
+               "the record list (%zu)", walked.size(), wanted.size(), db.pModel->Records().size());
 }
 
 void CApiRun::OpenClose(int nDb, bool bOpen)

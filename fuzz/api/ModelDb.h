@@ -66,6 +66,7 @@ public:
     bool SortFieldsKnown() const { return m_bSortFieldsKnown || (m_nApplicationType != 2 && m_nApplicationType != 3); }
 
     const std::vector<SModelRec*>& Records() const { return m_records; }
+    const std::vector<SModelRec*>& Sorted() const { return m_sorted; }
     SModelRec* FindById(const std::string& strId) const;
 
     // After an operation whose outcome a fault made uncertain: the record

@@ -252,8 +252,8 @@ bool RealIsOpen(CKTranDB& real)
     return !(real.GetCurrentRecord(pRecord) == KRC_ERROR && GetLastKestError() == KERR_DB_NOT_OPEN);
 }
 
-// The records as one walk meets them; a walk longer than the record count
-// means the links go round in a circle.
+}  // namespace
+
 std::vector<CKTranRec*> Walk(CKTranDB& real, bool bForwards)
 {
     std::vector<CKTranRec*> records;
@@ -269,6 +269,8 @@ std::vector<CKTranRec*> Walk(CKTranDB& real, bool bForwards)
     FUZZ_CHECK(rc == (bForwards || records.empty() ? KRC_EOF : KRC_BOF), "a walk ended with %d", rc);
     return records;
 }
+
+namespace {
 
 const char* RealId(CKTranRec& record)
 {

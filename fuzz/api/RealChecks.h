@@ -31,6 +31,11 @@ KRETURNCODE CallSetter(CKTranRec& real, std::size_t nField, ESetter eSetter, KFI
 // IsEof, IsBof and GetRecordCount against the model.
 void CheckCursorQuestions(CKTranDB& real, const CModelDb& model, const char* pszAfter);
 
+// The records as a walk from MoveFirst (or MoveLast) meets them; fails the
+// run when the walk meets more records than the count, which means its
+// links go round in a circle.
+std::vector<CKTranRec*> Walk(CKTranDB& real, bool bForwards);
+
 // What an uncertain operation may have changed in the record list.
 enum class EChange { kNone, kAddOne, kRemoveCurrent, kRemoveAll };
 
