@@ -18,6 +18,7 @@
 
 #include "FuzzCheck.h"
 #include "KTranDB.h"
+#include "LogCapture.h"
 #include "ModelDb.h"
 #include "OpReader.h"
 #include "RealChecks.h"
@@ -49,17 +50,6 @@ const char* const g_apszIds[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7",
 constexpr unsigned kIdCount = sizeof g_apszIds / sizeof g_apszIds[0];
 
 CKTranRec* const kUntouched = reinterpret_cast<CKTranRec*>(0x10);
-
-// The log hook formats every message, so that a bad format or argument
-// shows under the sanitizers, and keeps nothing.
-void FormatOnly(int, const char* pszFormat, ...)
-{
-    char achLine[512];
-    va_list args;
-    va_start(args, pszFormat);
-    std::vsnprintf(achLine, sizeof achLine, pszFormat, args);
-    va_end(args);
-}
 
 struct SFault {
     bool bArmed = false;
@@ -169,8 +159,7 @@ void CApiRun::Setup()
     if (bPrime)
         for (int nDb = 0; nDb < m_nDbCount; ++nDb)
             Prime(*m_aDb[nDb].pReal);
-    g_bEnableLog = 1;
-    g_pfnLog = FormatOnly;
+    StartLogCapture();
 }
 
 template <class Call>
@@ -188,6 +177,7 @@ bool CApiRun::RunCall(Call call)
         m_fault.bArmed = false;
     }
     bool bThrew = false;
+    ClearLog();
     try {
         call();
     } catch (CException* e) {
@@ -211,6 +201,7 @@ void CApiRun::Check(const char* pszOp, KRETURNCODE rc, CKTranRec* pOut, const SE
     const unsigned nError = GetLastKestError();
     FUZZ_CHECK(rc == expected.rc && nError == expected.nError, "%s: result %d error 0x%X, model %d error 0x%X", pszOp, rc,
                nError, expected.rc, expected.nError);
+    CheckLog(expected.strMessage, pszOp);
     if (expected.bOutWritten)
         FUZZ_CHECK(expected.pOut != nullptr && pOut == expected.pOut->pReal, "%s handed out another record than '%s'", pszOp,
                    expected.pOut != nullptr ? expected.pOut->strId.c_str() : "?");
@@ -400,17 +391,19 @@ void CApiRun::Set()
     if (eSetter == kSetGeneric && (eTypeArg < KFT_INTEGER || eTypeArg > KFT_BINARY))
         expected.rc = KRC_NODATA;
     else if (eSetter == kSetDate && !bDateType)
-        expected = {KRC_ERROR, KERR_TYPE_MISMATCH};
+        expected = {KRC_ERROR, KERR_TYPE_MISMATCH, false, nullptr, "SetField : Field types does not match\n"};
     else if (!bKnown)
         expected = {KRC_ERROR, KERR_FIELD_NOT_FOUND};
     else if (g_aFuzzFields[nField].eType != eSetterType)
-        expected = {KRC_ERROR, KERR_TYPE_MISMATCH};
+        expected = {KRC_ERROR, KERR_TYPE_MISMATCH, false, nullptr,
+                    "CKTranRec::GetFieldTemplate : Field types does not match\n"};
     else
         pRecord->values[nField] = stored;
     const unsigned nError = GetLastKestError();
     FUZZ_CHECK(rc == expected.rc && nError == expected.nError,
                "setter %d (type %d) of field '%s' of '%s': result %d error 0x%X, model %d error 0x%X", eSetter, eTypeArg,
                FuzzFieldId(nField), pRecord->strId.c_str(), rc, nError, expected.rc, expected.nError);
+    CheckLog(expected.strMessage, "SetField");
     CheckRecordValues(*pRecord->pReal, *pRecord);
 }
 
@@ -463,6 +456,10 @@ void CApiRun::StatusLoop(int nDb, bool bBegin)
         return Uncertain(nDb, {});
     }
     FUZZ_CHECK(rc == KRC_OK, "%s gave %d", g_apszOpNames[m_eOp], rc);
+    // On a closed database the search for the sort fields reports the
+    // refused schema walk, though the walk itself goes on.
+    if (!bBegin || db.pModel->IsOpen())
+        CheckLog("", g_apszOpNames[m_eOp]);
     if (bBegin)
         db.pModel->BeginStatusLoop(bSort);
     else
@@ -508,6 +505,7 @@ void CApiRun::OpenClose(int nDb, bool bOpen)
     if (!RunCall([&] { rc = bOpen ? db.pReal->Open() : db.pReal->Close(); }))
         return Uncertain(nDb, {});
     FUZZ_CHECK(rc == KRC_OK, "%s gave %d", g_apszOpNames[m_eOp], rc);
+    CheckLog("", g_apszOpNames[m_eOp]);
     if (bOpen)
         db.pModel->Open();
     else
@@ -600,14 +598,13 @@ void CApiRun::FinalCheck()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
     COpReader reader(pData, nSize);
-    g_bEnableLog = 0;
+    StopLogCapture();
     {
         CApiRun run(reader);
         run.Setup();
         run.Run();
         run.FinalCheck();
     }
-    g_bEnableLog = 0;
-    g_pfnLog = nullptr;
+    StopLogCapture();
     return 0;
 }

@@ -99,7 +99,7 @@ SExpect CModelDb::RefuseAdd(const std::string& strId) const
     if (!m_bOpen)
         return NotOpen();
     if (FindById(strId) != nullptr)
-        return {KRC_ERROR, KERR_BAD_RECORD_ID, false, nullptr};
+        return {KRC_ERROR, KERR_BAD_RECORD_ID, false, nullptr, "CKTranDB::AddNew : Duplicate record Id - " + strId + "\n"};
     return {KRC_OK, 0, true, nullptr};
 }
 
@@ -115,7 +115,7 @@ SExpect CModelDb::DeleteCurrent()
     if (!m_bOpen)
         return NotOpen();
     if (m_records.empty())
-        return {KRC_ERROR, KERR_DB_EMPTY, false, nullptr};
+        return {KRC_ERROR, KERR_DB_EMPTY, false, nullptr, "CKTranDB::DeleteCurrentRecord : Database is empty\n"};
     if (m_pCur == nullptr)
         return {NoCurrent(), 0, false, nullptr};
     SModelRec* pDeleted = m_pCur;

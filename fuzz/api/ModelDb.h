@@ -28,6 +28,7 @@ struct SExpect {
     unsigned nError = 0;
     bool bOutWritten = false;
     const SModelRec* pOut = nullptr;
+    std::string strMessage;   // the level-1 log message, empty for none
 };
 
 class CModelDb {
@@ -81,7 +82,7 @@ private:
     SModelRec* After(const std::vector<SModelRec*>& list, const SModelRec* pRecord) const;
     SModelRec* Before(const std::vector<SModelRec*>& list, const SModelRec* pRecord) const;
     void Place(bool bInSorted, SModelRec* pPrev, SModelRec* pCur, SModelRec* pNext);
-    SExpect NotOpen() const { return {KRC_ERROR, KERR_DB_NOT_OPEN, false, nullptr}; }
+    SExpect NotOpen() const { return {KRC_ERROR, KERR_DB_NOT_OPEN, false, nullptr, "CKTranDB - TranDB is not open\n"}; }
     KRETURNCODE NoCurrent() const { return (m_pNext != nullptr && m_pPrev == nullptr) ? KRC_BOF : KRC_EOF; }
 
     bool IsCompared(std::size_t nField) const;

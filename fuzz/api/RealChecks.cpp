@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "LogCapture.h"
 #include "kvUtil.h"
 
 namespace {
@@ -148,23 +149,27 @@ void CheckGetter(CKTranRec& real, const SModelRec& model, std::size_t nField, EG
     SModelValue read;
     bool bUntouched = true;
     SetLastKestError(0);
+    ClearLog();
     const KRETURNCODE rc = CallGetter(real, pszId, eGetter, eFieldType, read, bUntouched);
     const unsigned nError = GetLastKestError();
 
     KRETURNCODE rcWanted = KRC_OK;
     unsigned nErrorWanted = 0;
+    std::string strMessage;
     if (!bKnown) {
         rcWanted = KRC_ERROR;
         nErrorWanted = KERR_FIELD_NOT_FOUND;
     } else if (!GetterAccepts(eGetter, eFieldType)) {
         rcWanted = KRC_ERROR;
         nErrorWanted = KERR_TYPE_MISMATCH;
+        strMessage = "CKTranRec::GetFieldPtr : Field types does not match\n";
     } else if (!model.values[nField]) {
         rcWanted = KRC_NODATA;
     }
     FUZZ_CHECK(rc == rcWanted && nError == nErrorWanted,
                "getter %d of field '%s' of record '%s': result %d error 0x%X, model %d error 0x%X (%s)", eGetter,
                pszId, model.strId.c_str(), rc, nError, rcWanted, nErrorWanted, Describe(bKnown ? model.values[nField] : OptValue()).c_str());
+    CheckLog(strMessage, "a getter");
     if (rc == KRC_OK)
         FUZZ_CHECK(ReadMatches(eGetter, read, *model.values[nField]), "getter %d of field '%s' of record '%s': model holds %s",
                    eGetter, pszId, model.strId.c_str(), Describe(model.values[nField]).c_str());
