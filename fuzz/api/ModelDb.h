@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzSchema.h"
@@ -24,10 +25,16 @@ struct SModelRec {
 // What an operation must answer. pOut is the record the out-parameter must
 // designate; bOutWritten false means the out-parameter must stay as it was.
 struct SExpect {
-    KRETURNCODE rc = KRC_OK;
-    unsigned nError = 0;
-    bool bOutWritten = false;
-    const SModelRec* pOut = nullptr;
+    SExpect(KRETURNCODE rcWanted = KRC_OK, unsigned nErrorWanted = 0, bool bOut = false,
+            const SModelRec* pRecord = nullptr, std::string strLogged = std::string())
+        : rc(rcWanted), nError(nErrorWanted), bOutWritten(bOut), pOut(pRecord), strMessage(std::move(strLogged))
+    {
+    }
+
+    KRETURNCODE rc;
+    unsigned nError;
+    bool bOutWritten;
+    const SModelRec* pOut;
     std::string strMessage;   // the level-1 log message, empty for none
 };
 
