@@ -3,6 +3,7 @@
 // input must load or end in the tool's own one-line error.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "Database.h"
 #include "KtranError.h"
@@ -27,6 +28,37 @@ CSchema FixedSchema()
     return schema;
 }
 
+// What the tool's commands do next with a loaded file: the status walk by
+// date, matches, and the text of every field. Each must answer without a
+// fault, whatever values the cells gave. Only the first records take part,
+// so that a file of many short rows stays quick: both the date sort and
+// matching every record are quadratic.
+constexpr int kRecordsUsed = 24;
+
+void UseLoaded(CKTranDB& db, const CSchema& schema)
+{
+    CKTranRec* pRecord = nullptr;
+    if (db.GetRecordCount() <= kRecordsUsed) {
+        db.BeginRecStatusSortLoop(1);
+        int nWalked = 0;
+        for (KRETURNCODE rc = db.MoveFirst(pRecord); rc == KRC_OK; rc = db.MoveNext(pRecord))
+            ++nWalked;
+        db.EndRecStatusSortLoop();
+        if (nWalked > db.GetRecordCount())
+            std::abort();
+    }
+    int nUsed = 0;
+    for (KRETURNCODE rc = db.MoveFirst(pRecord); rc == KRC_OK && nUsed < kRecordsUsed; rc = db.MoveNext(pRecord), ++nUsed) {
+        CKTranRec* pMatch = nullptr;
+        const KRETURNCODE rcMatch = db.GetMatchingRecord(pRecord, pMatch);
+        if (rcMatch != KRC_OK && rcMatch != KRC_NODATA)
+            std::abort();
+        CString strText;
+        for (const CFieldDef& field : schema.fields)
+            pRecord->GetStrData(field.strId.c_str(), strText, 0);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
@@ -38,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         CDatabase db(schema);
         CProgress progress(false);
         LoadRecords(db, schema, file.Path(), progress);
+        UseLoaded(db.Db(), schema);
     } catch (const CKtranError&) {
         // The tool reports these and exits with status 2: an ordinary answer.
     }
