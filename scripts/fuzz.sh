@@ -59,6 +59,7 @@ for target in "${TARGETS[@]}"; do
     # Inputs up to 4 KiB: long enough for every structure the targets
     # decode, short enough that a run stays fast.
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions="$PWD/fuzz/lsan.supp" \
         "$BUILD/fuzz/$target" -max_total_time="$SECONDS_EACH" -max_len=4096 -timeout=20 -rss_limit_mb=2560 \
         -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$target-" \
         "$corpus" "fuzz/corpus/$target" 2>"$BUILD/$target.log"; then

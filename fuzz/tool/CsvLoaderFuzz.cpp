@@ -1,16 +1,21 @@
-// The tool's CSV loader on arbitrary bytes, with a small fixed schema that
-// has a field of every type, so that every cell parser is reached. Every
-// input must load or end in the tool's own one-line error.
+// The tool's record loader on arbitrary bytes. The first byte chooses how
+// the rest is read: CSV with a small fixed schema that has a field of every
+// type (so that every cell parser is reached), with columns the schema does
+// not know ignored or refused; or an address book or a calendar with its
+// built-in schema. Every input must load or end in the tool's own one-line
+// error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "BuiltinSchemas.h"
 #include "Database.h"
+#include "InputOptions.h"
 #include "KtranError.h"
 #include "Progress.h"
 #include "RecordLoader.h"
 #include "Schema.h"
-#include "InputFile.h"
+#include "FuzzInputFile.h"
 
 namespace {
 
@@ -63,14 +68,26 @@ void UseLoaded(CKTranDB& db, const CSchema& schema)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
-    static CInputFile file;
-    static const CSchema schema = FixedSchema();
-    file.Fill(pData, nSize);
+    static CFuzzInputFile file;
+    static const CSchema csvSchema = FixedSchema();
+    static const CSchema vcardSchema = VcardSchema();
+    static const CSchema icalSchema = IcalSchema();
+    if (nSize == 0)
+        return 0;
+    CInputOptions options;
+    const CSchema* pSchema = &csvSchema;
+    switch (pData[0] % 4) {
+    case 0: options.eFormat = EInputFormat::eCsv; break;
+    case 1: options.eFormat = EInputFormat::eCsv; options.bStrict = true; break;
+    case 2: options.eFormat = EInputFormat::eVcard; pSchema = &vcardSchema; break;
+    default: options.eFormat = EInputFormat::eIcal; pSchema = &icalSchema; break;
+    }
+    file.Fill(pData + 1, nSize - 1);
     try {
-        CDatabase db(schema);
+        CDatabase db(*pSchema);
         CProgress progress(false);
-        LoadRecords(db, schema, file.Path(), progress);
-        UseLoaded(db.Db(), schema);
+        LoadRecords(db, *pSchema, file.Path(), progress, options);
+        UseLoaded(db.Db(), *pSchema);
     } catch (const CKtranError&) {
         // The tool reports these and exits with status 2: an ordinary answer.
     }

@@ -7,11 +7,11 @@
 #include "Database.h"
 #include "KtranError.h"
 #include "Schema.h"
-#include "InputFile.h"
+#include "FuzzInputFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
-    static CInputFile file;
+    static CFuzzInputFile file;
     file.Fill(pData, nSize);
     try {
         const CSchema schema = LoadSchema(file.Path());

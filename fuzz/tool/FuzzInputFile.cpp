@@ -1,4 +1,4 @@
-#include "InputFile.h"
+#include "FuzzInputFile.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-CInputFile::CInputFile()
+CFuzzInputFile::CFuzzInputFile()
 {
     m_nFd = memfd_create("ktran-fuzz-input", MFD_CLOEXEC);
     if (m_nFd < 0) {
@@ -16,13 +16,13 @@ CInputFile::CInputFile()
     m_strPath = "/proc/self/fd/" + std::to_string(m_nFd);
 }
 
-CInputFile::~CInputFile()
+CFuzzInputFile::~CFuzzInputFile()
 {
     if (m_nFd >= 0)
         close(m_nFd);
 }
 
-void CInputFile::Fill(const std::uint8_t* pData, std::size_t nSize)
+void CFuzzInputFile::Fill(const std::uint8_t* pData, std::size_t nSize)
 {
     if (ftruncate(m_nFd, 0) != 0 || lseek(m_nFd, 0, SEEK_SET) != 0) {
         std::perror("truncating the fuzz input");

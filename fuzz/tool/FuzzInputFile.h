@@ -1,20 +1,20 @@
 // The tool reads its inputs from files by name, so each fuzz input is
 // handed over as an in-memory file: no disk traffic, and nothing left behind
 // when the fuzzer stops.
-#ifndef KTRAN_FUZZ_INPUTFILE_H
-#define KTRAN_FUZZ_INPUTFILE_H
+#ifndef KTRAN_FUZZ_FUZZINPUTFILE_H
+#define KTRAN_FUZZ_FUZZINPUTFILE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-class CInputFile {
+class CFuzzInputFile {
 public:
-    CInputFile();
-    ~CInputFile();
+    CFuzzInputFile();
+    ~CFuzzInputFile();
 
-    CInputFile(const CInputFile&) = delete;
-    CInputFile& operator=(const CInputFile&) = delete;
+    CFuzzInputFile(const CFuzzInputFile&) = delete;
+    CFuzzInputFile& operator=(const CFuzzInputFile&) = delete;
 
     // Replaces the file's contents; aborts when the file cannot be written,
     // since every later run would test nothing.
