@@ -35,14 +35,14 @@ constexpr std::size_t kMaxOps = 400;
 enum EOp {
     kAddGiven, kAddGenerated, kCopy, kDeleteCurrent, kDeleteAll, kMoveFirst, kMoveLast, kMoveNext, kMovePrev,
     kGoTo, kCurrent, kSet, kGet, kSetStatus, kMatch, kBeginLoop, kEndLoop, kOpen, kClose, kArmFault, kFullCheck,
-    kDump, kOpCount
+    kDump, kSetId, kOpCount
 };
 
 const char* const g_apszOpNames[kOpCount] = {
     "AddNew(id)", "AddNew", "CopyRecord", "DeleteCurrentRecord", "DeleteAllRecords", "MoveFirst", "MoveLast",
     "MoveNext", "MovePrev", "GoToRecord", "GetCurrentRecord", "SetField", "GetField", "SetRecordStatus",
     "GetMatchingRecord", "BeginRecStatusSortLoop", "EndRecStatusSortLoop", "Open", "Close", "fault", "full check",
-    "PrintSelf"};
+    "PrintSelf", "SetRecordId"};
 
 // A small pool of ids, so that duplicates, case variants, the empty id and
 // lookups of deleted records all come up.
@@ -78,6 +78,7 @@ private:
     template <class Call>
     bool RunCall(Call call);
     void Uncertain(int nDb, const SUncertain& uncertain);
+    void FullCheck(int nDb, SUncertain uncertain);
 
     void Check(const char* pszOp, KRETURNCODE rc, CKTranRec* pOut, const SExpect& expected);
     SModelRec* NewModelRecord(CKTranRec* pReal);
@@ -99,6 +100,8 @@ private:
     void OpenClose(int nDb, bool bOpen);
     void ArmFault();
     void Dump(int nDb);
+    void SetId();
+    std::string PickId(int nDb);
 
     COpReader& m_reader;
     SDb m_aDb[2];
@@ -193,7 +196,15 @@ bool CApiRun::RunCall(Call call)
 void CApiRun::Uncertain(int nDb, const SUncertain& uncertain)
 {
     for (int n = 0; n < m_nDbCount; ++n)
-        ResyncDb(*m_aDb[n].pReal, *m_aDb[n].pModel, n == nDb ? uncertain : SUncertain(), m_pool);
+        FullCheck(n, n == nDb ? uncertain : SUncertain());
+}
+
+// Every id of the pool is read back from the index too: a fault may have
+// left an entry under an id that the model does not expect to have one.
+void CApiRun::FullCheck(int nDb, SUncertain uncertain)
+{
+    uncertain.extraIds.insert(std::begin(g_apszIds), std::end(g_apszIds));
+    ResyncDb(*m_aDb[nDb].pReal, *m_aDb[nDb].pModel, uncertain, m_pool);
 }
 
 void CApiRun::Check(const char* pszOp, KRETURNCODE rc, CKTranRec* pOut, const SExpect& expected)
@@ -257,9 +268,11 @@ void CApiRun::AddRecord(int nDb, bool bGivenId)
     SExpect expected = db.pModel->RefuseAdd(bGivenId || !db.pModel->IsOpen() ? pszId : "");
     if (!bGivenId && db.pModel->IsOpen())
         expected = SExpect{KRC_OK, 0, true, nullptr};
+    FUZZ_CHECK(rc == expected.rc, "%s: result %d error 0x%X, model %d error 0x%X", g_apszOpNames[m_eOp], rc,
+               GetLastKestError(), expected.rc, expected.nError);
     if (expected.rc == KRC_OK) {
         SModelRec* pModel = NewModelRecord(pOut);
-        FUZZ_CHECK(db.pModel->FindById(pModel->strId) == nullptr, "AddNew gave an id already there");
+        FUZZ_CHECK(!db.pModel->HasEntry(pModel->strId), "AddNew gave an id already there");
         expected.pOut = pModel;
         db.pModel->Add(pModel);
     }
@@ -283,8 +296,9 @@ void CApiRun::Copy(int nDb)
     }
     if (!db.pModel->IsOpen())
         return Check("CopyRecord", rc, pOut, db.pModel->RefuseAdd(""));
+    FUZZ_CHECK(rc == KRC_OK || rc == KRC_NODATA, "CopyRecord: result %d error 0x%X", rc, GetLastKestError());
     SModelRec* pCopy = NewModelRecord(pOut);
-    FUZZ_CHECK(db.pModel->FindById(pCopy->strId) == nullptr, "CopyRecord gave an id already there");
+    FUZZ_CHECK(!db.pModel->HasEntry(pCopy->strId), "CopyRecord gave an id already there");
     SExpect expected{KRC_OK, 0, true, pCopy};
     // The copy stops at the first field, in schema order, without a value.
     for (std::size_t nField = 0; nField < kFuzzFieldCount && expected.rc == KRC_OK; ++nField) {
@@ -335,13 +349,44 @@ void CApiRun::Move(int nDb, EOp eOp)
     }
 }
 
+// An id of the pool, or the id of one of the database's records.
+std::string CApiRun::PickId(int nDb)
+{
+    const std::uint8_t bPick = m_reader.Byte();
+    const CModelDb& model = *m_aDb[nDb].pModel;
+    if (bPick >= 0xC0 && model.Count() > 0 && model.Records()[bPick % model.Count()]->bHasId)
+        return model.Records()[bPick % model.Count()]->strId;
+    return g_apszIds[bPick % kIdCount];
+}
+
+// Renaming may give a record the id of another: the index then follows the
+// entries as they are moved, and the model with it.
+void CApiRun::SetId()
+{
+    int nDb = 0;
+    SModelRec* pRecord = PickRecord(nDb);
+    const std::string strId = PickId(nDb);
+    if (pRecord == nullptr)
+        return;
+    KRETURNCODE rc = KRC_OK;
+    SetLastKestError(0);
+    if (!RunCall([&] { rc = pRecord->pReal->SetRecordId(strId.c_str()); })) {
+        SUncertain uncertain;
+        uncertain.pTouched = pRecord;
+        uncertain.bIdTouched = true;
+        uncertain.strNewId = strId;
+        return Uncertain(nDb, uncertain);
+    }
+    m_aDb[nDb].pModel->SetRecordId(*pRecord, strId);
+    FUZZ_CHECK(rc == KRC_OK && GetLastKestError() == 0, "SetRecordId('%s'): result %d error 0x%X", strId.c_str(), rc,
+               GetLastKestError());
+    CheckLog("", "SetRecordId");
+}
+
 void CApiRun::GoTo(int nDb)
 {
     SDb& db = m_aDb[nDb];
-    const std::uint8_t bPick = m_reader.Byte();
-    std::string strId = g_apszIds[bPick % kIdCount];
-    if (bPick >= 0xC0 && db.pModel->Count() > 0)
-        strId = db.pModel->Records()[bPick % db.pModel->Count()]->strId;
+    const std::string strId = PickId(nDb);
     CKTranRec* pOut = kUntouched;
     KRETURNCODE rc = KRC_OK;
     SetLastKestError(0);
@@ -577,8 +622,9 @@ void CApiRun::Run()
         case kOpen: OpenClose(nDb, true); break;
         case kClose: OpenClose(nDb, false); break;
         case kArmFault: ArmFault(); break;
-        case kFullCheck: ResyncDb(*m_aDb[nDb].pReal, model, {}, m_pool); break;
+        case kFullCheck: FullCheck(nDb, {}); break;
         case kDump: Dump(nDb); break;
+        case kSetId: SetId(); break;
         default: break;
         }
         for (int n = 0; n < m_nDbCount; ++n)
@@ -590,7 +636,7 @@ void CApiRun::FinalCheck()
 {
     m_fault.bArmed = false;
     for (int nDb = 0; nDb < m_nDbCount; ++nDb)
-        ResyncDb(*m_aDb[nDb].pReal, *m_aDb[nDb].pModel, {}, m_pool);
+        FullCheck(nDb, {});
 }
 
 }  // namespace

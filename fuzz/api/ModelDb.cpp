@@ -88,17 +88,54 @@ void CModelDb::Place(bool bInSorted, SModelRec* pPrev, SModelRec* pCur, SModelRe
 
 SModelRec* CModelDb::FindById(const std::string& strId) const
 {
-    for (SModelRec* pRecord : m_records)
-        if (pRecord->strId == strId)
-            return pRecord;
-    return nullptr;
+    auto it = m_index.find(strId);
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+void CModelDb::SetRecordId(SModelRec& record, const std::string& strId)
+{
+    if (record.bHasId && record.strId == strId)
+        return;
+    SModelRec* pEntry = nullptr;
+    if (record.bHasId) {
+        auto it = m_index.find(record.strId);
+        if (it != m_index.end()) {
+            pEntry = it->second;
+            m_index.erase(it);
+        }
+    }
+    m_index[strId] = pEntry;
+    record.bHasId = true;
+    record.strId = strId;
+}
+
+// A deleted record takes the entry that designates it along, wherever an id
+// clash has moved it, and an entry under its id that designates no record;
+// another record's entry under its id stays.
+void CModelDb::RemoveIndexEntry(const SModelRec& record)
+{
+    if (record.bHasId) {
+        auto it = m_index.find(record.strId);
+        if (it != m_index.end() && (it->second == &record || it->second == nullptr)) {
+            const bool bOwn = it->second == &record;
+            m_index.erase(it);
+            if (bOwn)
+                return;
+        }
+    }
+    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+        if (it->second == &record) {
+            m_index.erase(it);
+            return;
+        }
+    }
 }
 
 SExpect CModelDb::RefuseAdd(const std::string& strId) const
 {
     if (!m_bOpen)
         return NotOpen();
-    if (FindById(strId) != nullptr)
+    if (HasEntry(strId))
         return {KRC_ERROR, KERR_BAD_RECORD_ID, false, nullptr, "CKTranDB::AddNew : Duplicate record Id - " + strId + "\n"};
     return {KRC_OK, 0, true, nullptr};
 }
@@ -107,6 +144,7 @@ void CModelDb::Add(SModelRec* pRecord)
 {
     SModelRec* pFormerTail = m_records.empty() ? nullptr : m_records.back();
     m_records.push_back(pRecord);
+    m_index[pRecord->strId] = pRecord;
     Place(false, pFormerTail, pRecord, nullptr);
 }
 
@@ -120,6 +158,7 @@ SExpect CModelDb::DeleteCurrent()
         return {NoCurrent(), 0, false, nullptr};
     SModelRec* pDeleted = m_pCur;
     SModelRec* pSuccessor = After(CursorList(), pDeleted);
+    RemoveIndexEntry(*pDeleted);
     m_records.erase(std::find(m_records.begin(), m_records.end(), pDeleted));
     auto itSorted = std::find(m_sorted.begin(), m_sorted.end(), pDeleted);
     if (itSorted != m_sorted.end())
@@ -136,6 +175,7 @@ SExpect CModelDb::DeleteAll()
     if (!m_records.empty()) {
         m_records.clear();
         m_sorted.clear();
+        m_index.clear();
         Place(false, nullptr, nullptr, nullptr);
     }
     return {KRC_OK, 0, false, nullptr};
@@ -345,9 +385,10 @@ void CModelDb::EndStatusLoop()
     m_sorted.clear();
 }
 
-void CModelDb::Resync(const std::vector<SModelRec*>& records)
+void CModelDb::Resync(const std::vector<SModelRec*>& records, const IdIndex& index)
 {
     m_records = records;
+    m_index = index;
     m_sorted.clear();
     Place(false, nullptr, nullptr, m_records.empty() ? nullptr : m_records.front());
 }

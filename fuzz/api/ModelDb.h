@@ -7,6 +7,7 @@
 #define KTRAN_FUZZ_MODELDB_H
 
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 
 struct SModelRec {
     CKTranRec* pReal = nullptr;
+    bool bHasId = true;       // a failed SetRecordId can leave a record without one
     std::string strId;
     KRECORDSTATUS eStatus = KRECSTATUS_1;
     std::array<OptValue, kFuzzFieldCount> values;
@@ -75,12 +77,23 @@ public:
 
     const std::vector<SModelRec*>& Records() const { return m_records; }
     const std::vector<SModelRec*>& Sorted() const { return m_sorted; }
+    // The record id index: each id to the record whose list node its entry
+    // designates, or null for an entry that designates none (what renaming
+    // a record whose id had no entry leaves).
+    using IdIndex = std::map<std::string, SModelRec*>;
+    const IdIndex& Index() const { return m_index; }
+    // Whether the index holds the id (with a record or null).
+    bool HasEntry(const std::string& strId) const { return m_index.count(strId) != 0; }
+    // The record GoToRecord reaches under the id, or null.
     SModelRec* FindById(const std::string& strId) const;
+    // The record takes the new id, and its old id's entry (or none) moves to
+    // the new id, over whatever entry that id had.
+    void SetRecordId(SModelRec& record, const std::string& strId);
 
     // After an operation whose outcome a fault made uncertain: the record
     // list as the module now walks it, no status-ordered list, and the
     // cursor where that walk left it (before the first record).
-    void Resync(const std::vector<SModelRec*>& records);
+    void Resync(const std::vector<SModelRec*>& records, const IdIndex& index);
 
     std::string CursorText() const;
 
@@ -92,6 +105,7 @@ private:
     SExpect NotOpen() const { return {KRC_ERROR, KERR_DB_NOT_OPEN, false, nullptr, "CKTranDB - TranDB is not open\n"}; }
     KRETURNCODE NoCurrent() const { return (m_pNext != nullptr && m_pPrev == nullptr) ? KRC_BOF : KRC_EOF; }
 
+    void RemoveIndexEntry(const SModelRec& record);
     bool IsCompared(std::size_t nField) const;
     bool RecordsEqual(const SModelRec& first, const SModelRec& second) const;
     void SortGroup(std::vector<SModelRec*>& group);
@@ -103,6 +117,7 @@ private:
     bool m_bOpen = true;
     std::vector<SModelRec*> m_records;
     std::vector<SModelRec*> m_sorted;
+    IdIndex m_index;
     bool m_bInSorted = false;
     SModelRec* m_pPrev = nullptr;
     SModelRec* m_pCur = nullptr;

@@ -284,18 +284,6 @@ const char* RealId(CKTranRec& record)
     return pszId;
 }
 
-void CheckIdsAndIndex(CKTranDB& real, const std::vector<CKTranRec*>& records)
-{
-    std::set<std::string> ids;
-    for (CKTranRec* pRecord : records) {
-        const char* pszId = RealId(*pRecord);
-        FUZZ_CHECK(ids.insert(pszId).second, "two records hold the id '%s'", pszId);
-        CKTranRec* pFound = nullptr;
-        FUZZ_CHECK(real.GoToRecord(pszId, pFound) == KRC_OK && pFound == pRecord,
-                   "GoToRecord('%s') does not find its record", pszId);
-    }
-}
-
 SModelRec* ModelOf(const std::vector<SModelRec*>& records, CKTranRec* pReal)
 {
     for (SModelRec* pRecord : records)
@@ -363,6 +351,58 @@ void CheckSurvivors(const std::vector<SModelRec*>& before, const std::vector<SMo
     }
 }
 
+// The index as the module holds it, for every id that can have an entry:
+// GoToRecord tells an entry with a record; for the rest, AddNew tells an
+// entry without one (it refuses the id) from no entry at all (the probe
+// record is then deleted again, with its entry).
+CModelDb::IdIndex ProbeIndex(CKTranDB& real, const std::set<std::string>& ids, const std::vector<SModelRec*>& records)
+{
+    CModelDb::IdIndex index;
+    for (const std::string& strId : ids) {
+        CKTranRec* pFound = nullptr;
+        SetLastKestError(0);
+        if (real.GoToRecord(strId.c_str(), pFound) == KRC_OK) {
+            SModelRec* pModel = ModelOf(records, pFound);
+            FUZZ_CHECK(pModel != nullptr, "GoToRecord('%s') reaches a record the walk does not meet", strId.c_str());
+            index[strId] = pModel;
+            continue;
+        }
+        FUZZ_CHECK(GetLastKestError() == KERR_RECORD_NOT_FOUND, "GoToRecord('%s') failed with 0x%X", strId.c_str(),
+                   GetLastKestError());
+        CKTranRec* pProbe = nullptr;
+        const KRETURNCODE rc = real.AddNew(strId.c_str(), pProbe);
+        if (rc == KRC_OK) {
+            const KRETURNCODE rcDelete = real.DeleteCurrentRecord();
+            FUZZ_CHECK(rcDelete == KRC_EOF, "deleting the probe record for '%s' gave %d", strId.c_str(), rcDelete);
+            continue;
+        }
+        FUZZ_CHECK(rc == KRC_ERROR && GetLastKestError() == KERR_BAD_RECORD_ID, "AddNew('%s') gave %d error 0x%X",
+                   strId.c_str(), rc, GetLastKestError());
+        index[strId] = nullptr;
+    }
+    return index;
+}
+
+// The id of a record as the module holds it against the model's; a record
+// whose id a faulted SetRecordId was changing holds the old id, the new one,
+// or none, and the model takes it over.
+void CheckRecordId(CKTranRec& real, SModelRec& model, const SUncertain& uncertain)
+{
+    const char* pszId = nullptr;
+    SetLastKestError(0);
+    const bool bHasId = real.GetRecordId(pszId) == KRC_OK && pszId != nullptr;
+    if (&model == uncertain.pTouched && uncertain.bIdTouched) {
+        FUZZ_CHECK(!bHasId || (model.bHasId && model.strId == pszId) || uncertain.strNewId == pszId,
+                   "record '%s' is now '%s' after a faulted rename to '%s'", model.strId.c_str(), pszId,
+                   uncertain.strNewId.c_str());
+        model.bHasId = bHasId;
+        model.strId = bHasId ? pszId : "";
+        return;
+    }
+    FUZZ_CHECK(bHasId == model.bHasId && (!bHasId || model.strId == pszId), "record '%s' holds the id '%s'",
+               model.strId.c_str(), bHasId ? pszId : "(none)");
+}
+
 }  // namespace
 
 void ResyncDb(CKTranDB& real, CModelDb& model, const SUncertain& uncertain, std::vector<std::unique_ptr<SModelRec>>& pool)
@@ -377,29 +417,41 @@ void ResyncDb(CKTranDB& real, CModelDb& model, const SUncertain& uncertain, std:
     const std::vector<CKTranRec*> forwards = Walk(real, true);
     FUZZ_CHECK(forwards.size() == static_cast<std::size_t>(real.GetRecordCount()), "the walk meets %zu records, the count is %d",
                forwards.size(), real.GetRecordCount());
-    CheckIdsAndIndex(real, forwards);
-    std::vector<CKTranRec*> backwards = Walk(real, false);
-    std::reverse(backwards.begin(), backwards.end());
-    FUZZ_CHECK(backwards == forwards, "walking backwards meets other records than walking forwards");
 
     const SExpect current = model.Current();
     std::vector<SModelRec*> records;
     std::size_t nAdded = 0;
     for (CKTranRec* pReal : forwards) {
+        FUZZ_CHECK(ModelOf(records, pReal) == nullptr, "the walk meets a record twice");
         SModelRec* pModel = ModelOf(model.Records(), pReal);
         if (pModel == nullptr) {
             FUZZ_CHECK(uncertain.eChange == EChange::kAddOne && ++nAdded == 1 && records.size() == model.Records().size(),
-                       "an unexpected record '%s' after a fault", RealId(*pReal));
+                       "an unexpected record after a fault");
             pModel = AdoptNewRecord(*pReal, uncertain, pool);
         } else {
-            if (pModel == uncertain.pTouched)
+            CheckRecordId(*pReal, *pModel, uncertain);
+            if (pModel == uncertain.pTouched && !uncertain.bIdTouched)
                 AdoptTouchedField(*pReal, *pModel, uncertain);
             CheckRecordValues(*pReal, *pModel);
         }
         records.push_back(pModel);
     }
     CheckSurvivors(model.Records(), records, current.bOutWritten ? current.pOut : nullptr, uncertain.eChange);
-    model.Resync(records);
+
+    std::set<std::string> ids = uncertain.extraIds;
+    for (const auto& entry : model.Index())
+        ids.insert(entry.first);
+    for (const SModelRec* pRecord : records)
+        if (pRecord->bHasId)
+            ids.insert(pRecord->strId);
+    if (uncertain.bIdTouched)
+        ids.insert(uncertain.strNewId);
+    const CModelDb::IdIndex index = ProbeIndex(real, ids, records);
+
+    std::vector<CKTranRec*> backwards = Walk(real, false);
+    std::reverse(backwards.begin(), backwards.end());
+    FUZZ_CHECK(backwards == forwards, "walking backwards meets other records than walking forwards");
+    model.Resync(records, index);
     if (!bWasOpen) {
         real.Close();
         model.Close();

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "KTranDB.h"
@@ -45,6 +47,9 @@ struct SUncertain {
     std::size_t nField = 0;
     OptValue attempted;                // the value the setter was given
     const SModelRec* pCopySource = nullptr;  // the source of a copy being added
+    bool bIdTouched = false;           // pTouched was being renamed to strNewId
+    std::string strNewId;
+    std::set<std::string> extraIds;    // further ids whose index entries to read back
 };
 
 inline SUncertain MayChange(EChange eChange)
@@ -54,10 +59,10 @@ inline SUncertain MayChange(EChange eChange)
     return uncertain;
 }
 
-// Walks the database both ways and finds every record by id, checks that
-// what changed is what the operation may change, checks every value, and
-// re-anchors the model on what the module now holds. New model records go
-// into pool.
+// Walks the database both ways, reads the id index back for every id the
+// model knows of (and extraIds), checks that what changed is what the
+// operation may change, checks every id and value, and re-anchors the model
+// on what the module now holds. New model records go into pool.
 void ResyncDb(CKTranDB& real, CModelDb& model, const SUncertain& uncertain,
               std::vector<std::unique_ptr<SModelRec>>& pool);
 

@@ -12,10 +12,11 @@ import sys
 
 OPS = ["add_id", "add", "copy", "delete", "delete_all", "first", "last", "next", "prev", "goto",
        "current", "set", "get", "status", "match", "begin", "end", "open", "close", "fault",
-       "check", "dump"]
+       "check", "dump", "set_id"]
 WEIGHTS = {"add_id": 8, "add": 5, "copy": 3, "delete": 4, "delete_all": 1, "first": 3, "last": 2,
            "next": 5, "prev": 3, "goto": 3, "current": 2, "set": 14, "get": 3, "status": 6,
-           "match": 5, "begin": 4, "end": 2, "open": 1, "close": 1, "fault": 4, "check": 1, "dump": 1}
+           "match": 5, "begin": 4, "end": 2, "open": 1, "close": 1, "fault": 4, "check": 1, "dump": 1,
+           "set_id": 3}
 SETTER_TYPES = [1, 2, 3, None, 8, 4, 9, None]   # int, double, bool, date, span, text, block, generic
 
 
@@ -45,6 +46,8 @@ def op_bytes(rng, name, two_dbs):
     out = [OPS.index(name) | db]
     if name in ("add_id", "add", "goto"):
         out.append(rng.randrange(256))
+    elif name == "set_id":
+        out += [rng.randrange(256), rng.randrange(256)]
     elif name in ("copy", "match"):
         out.append(rng.randrange(256))
     elif name == "set":
