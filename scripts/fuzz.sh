@@ -51,6 +51,12 @@ cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCMAKE_BUILD_TYPE=RelWi
     -DKTRANDB_FUZZ=ON -DKTRANDB_BUILD_TESTS=OFF -DKTRANDB_BUILD_EXAMPLES=OFF -DKTRANDB_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$BUILD" -j "${FUZZ_BUILD_JOBS:-6}" --target "${TARGETS[@]}"
 
+# Long runs fuzz in a child process that is restarted now and then: the
+# system vCard parser leaks on broken cards (fuzz/lsan.supp), and in one
+# process that memory would add up until the run stops for lack of it.
+fork=()
+[ "$SECONDS_EACH" -gt 120 ] && fork=(-fork=1)
+
 failed=()
 for target in "${TARGETS[@]}"; do
     corpus="$BUILD/corpus/$target"
@@ -60,7 +66,7 @@ for target in "${TARGETS[@]}"; do
     # decode, short enough that a run stays fast.
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LSAN_OPTIONS=suppressions="$PWD/fuzz/lsan.supp" \
-        "$BUILD/fuzz/$target" -max_total_time="$SECONDS_EACH" -max_len=4096 -timeout=20 -rss_limit_mb=2560 \
+        "$BUILD/fuzz/$target" "${fork[@]}" -max_total_time="$SECONDS_EACH" -max_len=4096 -timeout=20 -rss_limit_mb=2560 \
         -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$target-" \
         "$corpus" "fuzz/corpus/$target" 2>"$BUILD/$target.log"; then
         failed+=("$target")
