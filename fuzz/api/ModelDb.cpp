@@ -165,7 +165,12 @@ SExpect CModelDb::DeleteCurrent()
         m_sorted.erase(itSorted);
     m_pCur = pSuccessor;
     m_pNext = pSuccessor != nullptr ? After(CursorList(), pSuccessor) : nullptr;
-    return {pSuccessor != nullptr ? KRC_OK : KRC_EOF, 0, false, nullptr};
+    const KRETURNCODE rc = pSuccessor != nullptr ? KRC_OK : KRC_EOF;
+    // Asking a record without an id for it reports the record's own failure,
+    // and the deletion goes on.
+    if (!pDeleted->bHasId)
+        return {rc, KERR_BAD_RECORD_ID, false, nullptr, "CKTranRec::GetRecordId : Invalid record Id\n"};
+    return {rc, 0, false, nullptr};
 }
 
 SExpect CModelDb::DeleteAll()
