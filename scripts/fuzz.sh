@@ -55,7 +55,7 @@ cmake --build "$BUILD" -j "${FUZZ_BUILD_JOBS:-6}" --target "${TARGETS[@]}"
 # system vCard parser leaks on broken cards (fuzz/lsan.supp), and in one
 # process that memory would add up until the run stops for lack of it.
 fork=()
-[ "$SECONDS_EACH" -gt 120 ] && fork=(-fork=1)
+[ "$SECONDS_EACH" -gt 120 ] && fork=(-fork=1 -ignore_ooms=0 -ignore_timeouts=0)
 
 failed=()
 for target in "${TARGETS[@]}"; do
@@ -72,7 +72,8 @@ for target in "${TARGETS[@]}"; do
         failed+=("$target")
         tail -n 60 "$BUILD/$target.log" >&2
     else
-        grep -E '^stat::number_of_executed_units|^Done' "$BUILD/$target.log" || true
+        # The last progress line: units run, coverage, corpus.
+        grep -E '^#[0-9]+(: cov:|\s+DONE)' "$BUILD/$target.log" | tail -n 1 || true
     fi
 done
 
