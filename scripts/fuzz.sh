@@ -48,7 +48,8 @@ TARGETS=("$@")
 
 BUILD=build/fuzz
 cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKTRANDB_FUZZ=ON -DKTRANDB_BUILD_TESTS=OFF -DKTRANDB_BUILD_EXAMPLES=OFF -DKTRANDB_BUILD_BENCHMARKS=OFF >/dev/null
+    -DKTRANDB_FUZZ=ON -DKTRANDB_BUILD_TESTS=OFF -DKTRANDB_BUILD_EXAMPLES=OFF -DKTRANDB_BUILD_BENCHMARKS=OFF \
+    -DKTRANDB_PYTHON=OFF >/dev/null
 cmake --build "$BUILD" -j "${FUZZ_BUILD_JOBS:-6}" --target "${TARGETS[@]}"
 
 # Long runs fuzz in a child process that is restarted now and then: the
