@@ -6,20 +6,12 @@
 // (ratio_to_hash_join), with the time per incoming record (ns_per_query).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "ContactsData.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct SStreamData {
     int nRecords = -1;
@@ -60,31 +52,17 @@ void BM_FindOrAdd_Index(benchmark::State& state)
 {
     const int nRecords = static_cast<int>(state.range(0));
     SStreamData& data = StreamOf(nRecords);
-    double dBaseline = 1e300;
     int nBaselineAdded = 0;
-    for (int i = 0; i < 3; ++i) {
-        const Clock::time_point start = Clock::now();
-        nBaselineAdded = contacts::HashFindOrAdd(data.stream);
-        dBaseline = std::min(dBaseline, SecondsSince(start));
-    }
-    double dTotal = 0.0;
+    const double dBaseline =
+        benchtiming::BestOfThree([&] { return contacts::HashFindOrAdd(data.stream); }, nBaselineAdded);
     int nAdded = 0;
-    for (auto _ : state) {
-        CKTranDB* pDB = contacts::NewDatabase(data.pSource);
-        const Clock::time_point start = Clock::now();
-        nAdded = FindOrAdd(*pDB, data.records);
-        const double dSeconds = SecondsSince(start);
-        state.SetIterationTime(dSeconds);
-        dTotal += dSeconds;
-        FreeCKTranDB(pDB);
-    }
+    const double dTotal = benchtiming::TimeOnFreshDatabases(
+        state, [&] { return contacts::NewDatabase(data.pSource); },
+        [&](CKTranDB& db) { return FindOrAdd(db, data.records); }, nAdded);
     if (nAdded != nBaselineAdded)
         state.SkipWithError("the module and the hash map added differently");
-    const double dMean = dTotal / static_cast<double>(state.iterations());
     state.counters["added"] = nAdded;
-    state.counters["ns_per_query"] = dMean * 1e9 / nRecords;
-    state.counters["hash_join_s"] = dBaseline;
-    state.counters["ratio_to_hash_join"] = dMean / dBaseline;
+    benchtiming::ReportAgainstHashJoin(state, dTotal, nRecords, dBaseline);
 }
 
 }  // namespace

@@ -6,22 +6,17 @@
 // query of B (ns_per_query).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "ContactsData.h"
 #include "TestAccess.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using benchtiming::Clock;
+using benchtiming::SecondsSince;
 
 // The data of one size, kept from case to case (making it is slower than
 // pairing it): the raw contacts for the baseline and B loaded once.
@@ -49,18 +44,6 @@ SPairingData& DataOf(int nPerSide)
     return s_data;
 }
 
-// The baseline's time, the best of three (it is short and noisy).
-double HashJoinSeconds(const contacts::SSides& sides, int& nPaired)
-{
-    double dBest = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        const Clock::time_point start = Clock::now();
-        nPaired = contacts::HashJoin(sides.a, sides.b);
-        dBest = std::min(dBest, SecondsSince(start));
-    }
-    return dBest;
-}
-
 // bIndexed false: the same pairing answered by the literal scan.
 int PairThroughModule(CKTranDB& a, const std::vector<CKTranRec*>& givens, bool bIndexed)
 {
@@ -79,27 +62,22 @@ void RunPairing(benchmark::State& state, bool bIndexed)
     const int nPerSide = static_cast<int>(state.range(0));
     SPairingData& data = DataOf(nPerSide);
     int nBaselinePaired = 0;
-    const double dBaseline = HashJoinSeconds(data.sides, nBaselinePaired);
-    double dTotal = 0.0;
+    const double dBaseline =
+        benchtiming::BestOfThree([&] { return contacts::HashJoin(data.sides.a, data.sides.b); }, nBaselinePaired);
     int nPaired = 0;
-    for (auto _ : state) {
-        // A fresh A each time, so that each pairing builds its index.
-        CKTranDB* pA = contacts::NewDatabase(data.pOwner);
-        contacts::Load(*pA, data.sides.a);
-        const Clock::time_point start = Clock::now();
-        nPaired = PairThroughModule(*pA, data.bRecords, bIndexed);
-        const double dSeconds = SecondsSince(start);
-        state.SetIterationTime(dSeconds);
-        dTotal += dSeconds;
-        FreeCKTranDB(pA);
-    }
+    // A fresh A each time, so that each pairing builds its index.
+    const double dTotal = benchtiming::TimeOnFreshDatabases(
+        state,
+        [&] {
+            CKTranDB* pA = contacts::NewDatabase(data.pOwner);
+            contacts::Load(*pA, data.sides.a);
+            return pA;
+        },
+        [&](CKTranDB& a) { return PairThroughModule(a, data.bRecords, bIndexed); }, nPaired);
     if (nPaired != nBaselinePaired)
         state.SkipWithError("the module and the hash join paired differently");
-    const double dMean = dTotal / static_cast<double>(state.iterations());
     state.counters["paired"] = nPaired;
-    state.counters["ns_per_query"] = dMean * 1e9 / nPerSide;
-    state.counters["hash_join_s"] = dBaseline;
-    state.counters["ratio_to_hash_join"] = dMean / dBaseline;
+    benchtiming::ReportAgainstHashJoin(state, dTotal, nPerSide, dBaseline);
 }
 
 void BM_Pair_Index(benchmark::State& state)

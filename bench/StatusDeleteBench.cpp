@@ -6,11 +6,11 @@
 // the ratio to the plain walk should stay flat as N grows.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "KTranDB.h"
 
 namespace {
@@ -23,7 +23,8 @@ struct SDatabase {
     CKTranDB* pDB = nullptr;
     std::vector<std::string> astrIds;   // record-list order
 
-    explicit SDatabase(int nRecords)
+    // With kStatusList, a status-ordered walk is begun on the records.
+    SDatabase(int nRecords, EWalk eWalk)
     {
         AllocCKTranDB(pDB, 2, 0);
         pDB->Open();
@@ -36,27 +37,23 @@ struct SDatabase {
             pRecord->GetRecordId(pszId);
             astrIds.emplace_back(pszId);
         }
+        if (eWalk == EWalk::kStatusList)
+            pDB->BeginRecStatusSortLoop(0);
     }
     ~SDatabase() { FreeCKTranDB(pDB); }
     SDatabase(const SDatabase&) = delete;
     SDatabase& operator=(const SDatabase&) = delete;
 };
 
-using KClock = std::chrono::steady_clock;
-
-double SecondsSince(KClock::time_point start)
-{
-    return std::chrono::duration<double>(KClock::now() - start).count();
-}
+using benchtiming::SecondsSince;
+using KClock = benchtiming::Clock;
 
 // Walks from MoveFirst and deletes every fifth record met; the deletion
 // leaves the cursor on the successor, so the walk steps only past records
 // it keeps.
 double TimeWalkDeletions(int nRecords, EWalk eWalk)
 {
-    SDatabase db(nRecords);
-    if (eWalk == EWalk::kStatusList)
-        db.pDB->BeginRecStatusSortLoop(0);
+    SDatabase db(nRecords, eWalk);
     const KClock::time_point start = KClock::now();
     CKTranRec* pRecord = nullptr;
     KRETURNCODE rc = db.pDB->MoveFirst(pRecord);
@@ -68,9 +65,7 @@ double TimeWalkDeletions(int nRecords, EWalk eWalk)
 // Goes to every fifth record by id and deletes it.
 double TimeDeletionsById(int nRecords, EWalk eWalk)
 {
-    SDatabase db(nRecords);
-    if (eWalk == EWalk::kStatusList)
-        db.pDB->BeginRecStatusSortLoop(0);
+    SDatabase db(nRecords, eWalk);
     const KClock::time_point start = KClock::now();
     CKTranRec* pRecord = nullptr;
     for (size_t i = 0; i < db.astrIds.size(); i += kDeleteEvery) {

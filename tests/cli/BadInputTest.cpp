@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KtranRun.h"
+#include "KtranExpect.h"
 
 namespace {
 
@@ -114,10 +114,7 @@ void ExpectRefused(const CBadInput& test)
     dir.Write("S.json", test.pszSchema ? test.pszSchema : ReadFile(FixturesDir() + "/types/schema.json"));
     dir.Write("b.csv", test.pszData);
     // --strict: columns the schema does not know are refused, not ignored.
-    const CRunResult result = RunKtran({"walk", "--strict", "--schema", "S.json", "b.csv"}, dir.Path());
-    EXPECT_EQ(result.strErr, std::string("ktran: ") + test.pszError + "\n");
-    EXPECT_EQ(result.strOut, "");
-    EXPECT_EQ(result.nStatus, 2);
+    ExpectRefusal(RunKtran({"walk", "--strict", "--schema", "S.json", "b.csv"}, dir.Path()), test.pszError);
 }
 
 TEST(BadInput, DataFilesAreRefusedWithFileLineAndColumn)
@@ -149,10 +146,7 @@ TEST(BadInput, UnreadableFilesAreNamed)
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszError);
-        const CRunResult result = RunKtran(test.args);
-        EXPECT_EQ(result.strErr, std::string("ktran: ") + test.pszError + "\n");
-        EXPECT_EQ(result.strOut, "");
-        EXPECT_EQ(result.nStatus, 2);
+        ExpectRefusal(RunKtran(test.args), test.pszError);
     }
 }
 
@@ -164,10 +158,8 @@ TEST(BadInput, PairPrintsNothingWhenBFailsLate)
     dir.Write("S.json", ReadFile(FixturesDir() + "/quoting/schema.json"));
     dir.Write("a.csv", "_id,title\na1,x\n");
     dir.Write("b.csv", "_id,title\nb1,x\nb2,y\nb2,z\n");
-    const CRunResult result = RunKtran({"pair", "--schema", "S.json", "a.csv", "b.csv"}, dir.Path());
-    EXPECT_EQ(result.strErr, "ktran: b.csv:4:1: duplicate record id 'b2' (also on line 3)\n");
-    EXPECT_EQ(result.strOut, "");
-    EXPECT_EQ(result.nStatus, 2);
+    ExpectRefusal(RunKtran({"pair", "--schema", "S.json", "a.csv", "b.csv"}, dir.Path()),
+                  "b.csv:4:1: duplicate record id 'b2' (also on line 3)");
 }
 
 } // namespace

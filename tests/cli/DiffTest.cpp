@@ -12,13 +12,22 @@ namespace {
 std::string Sync(const std::string& strFile) { return ExamplesDir() + "/sync/" + strFile; }
 std::string Explained(const std::string& strFile) { return FixturesDir() + "/explain/" + strFile; }
 
-std::vector<std::string> ContactsDiff(const std::vector<std::string>& options)
+// The command line of strCommand with its options over the contacts example.
+std::vector<std::string> OnContacts(const std::string& strCommand, const std::vector<std::string>& options)
 {
-    std::vector<std::string> args = {"diff", "--schema", Sync("contacts.json")};
+    std::vector<std::string> args = {strCommand};
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(Sync("contacts-a.csv"));
-    args.push_back(Sync("contacts-b.csv"));
+    args.insert(args.end(), {"--schema", Sync("contacts.json"), Sync("contacts-a.csv"), Sync("contacts-b.csv")});
     return args;
+}
+
+std::vector<std::string> ContactsDiff(const std::vector<std::string>& options) { return OnContacts("diff", options); }
+
+// The command line over the fixture with one record of B for each reason.
+std::vector<std::string> OnExplained(std::vector<std::string> command)
+{
+    command.insert(command.end(), {"--schema", Explained("schema.json"), Explained("a.csv"), Explained("b.csv")});
+    return command;
 }
 
 struct CFormatCase {
@@ -146,8 +155,7 @@ TEST(Diff, CalendarPairWithExplanations)
 // agrees with nothing (the first record of A is then the closest).
 TEST(Explain, EachReasonOnItsFixture)
 {
-    const CRunResult pair =
-        RunKtran({"pair", "--explain", "--schema", Explained("schema.json"), Explained("a.csv"), Explained("b.csv")});
+    const CRunResult pair = RunKtran(OnExplained({"pair", "--explain"}));
     EXPECT_EQ(pair.strOut, "y1\t-\ny2\t-\ny3\t-\ny4\t-\ny5\t-\ny6\t-\n");
     EXPECT_EQ(pair.strErr,
               "ktran: y1 has no twin\n"
@@ -173,8 +181,7 @@ TEST(Explain, EachReasonOnItsFixture)
               "ktran:     phone: \"555 1\" vs \"0\": the texts differ\n"
               "ktran: A: 5 records, B: 6 records, paired: 0, unpaired: 6, claimed twice: 0\n");
 
-    const CRunResult json = RunKtran({"diff", "--explain", "--format", "json", "--schema", Explained("schema.json"),
-                                      Explained("a.csv"), Explained("b.csv")});
+    const CRunResult json = RunKtran(OnExplained({"diff", "--explain", "--format", "json"}));
     EXPECT_EQ(json.strOut,
               "{\"kind\":\"new\",\"b\":\"y1\",\"closest\":{\"a\":\"x1\",\"agreeing\":3,\"compared\":4,\"fields\":[{\"field\":\"name\",\"a\":\"Smith J\",\"b\":\"Smith:J\",\"why\":\"a colon counts: only the strip set is ignored\"}]}}\n"
               "{\"kind\":\"new\",\"b\":\"y2\",\"closest\":{\"a\":\"x2\",\"agreeing\":3,\"compared\":4,\"fields\":[{\"field\":\"name\",\"a\":\"Müller\",\"b\":\"MÜLLER\",\"why\":\"a non-ASCII letter counts: case is ignored for A to Z only\"}]}}\n"
@@ -188,8 +195,7 @@ TEST(Explain, EachReasonOnItsFixture)
               "{\"kind\":\"gone\",\"a\":\"x4\"}\n"
               "{\"kind\":\"gone\",\"a\":\"x5\"}\n");
 
-    const CRunResult tsv = RunKtran({"diff", "--explain", "--format", "tsv", "--schema", Explained("schema.json"),
-                                     Explained("a.csv"), Explained("b.csv")});
+    const CRunResult tsv = RunKtran(OnExplained({"diff", "--explain", "--format", "tsv"}));
     EXPECT_EQ(tsv.strOut,
               "kind\tb\ta\tfield\ta_value\tb_value\twhy\n"
               "new\ty1\t\t\t\t\t\n"
@@ -217,14 +223,8 @@ TEST(Explain, EachReasonOnItsFixture)
 // The explanation is the tool's own: it never changes what pairs.
 TEST(Explain, LeavesThePairsAsTheyAre)
 {
-    const std::vector<std::string> args = {"pair", "--schema", Sync("contacts.json"), Sync("contacts-a.csv"),
-                                           Sync("contacts-b.csv")};
-    std::vector<std::string> explained = args;
-    explained.insert(explained.begin() + 1, "--explain");
-    EXPECT_EQ(RunKtran(explained).strOut, RunKtran(args).strOut);
-    std::vector<std::string> json = explained;
-    json.insert(json.begin() + 1, {"--format", "json"});
-    EXPECT_EQ(RunKtran(json).strOut,
+    EXPECT_EQ(RunKtran(OnContacts("pair", {"--explain"})).strOut, RunKtran(OnContacts("pair", {})).strOut);
+    EXPECT_EQ(RunKtran(OnContacts("pair", {"--format", "json", "--explain"})).strOut,
               "[\n"
               "  {\n"
               "    \"b\": \"b1\",\n"
@@ -316,8 +316,7 @@ TEST(Pair, UnpairedAFollowInEachFormat)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.first);
-        const CRunResult result = RunKtran({"pair", "--unpaired-a", "--format", test.first, "--schema",
-                                            Sync("contacts.json"), Sync("contacts-a.csv"), Sync("contacts-b.csv")});
+        const CRunResult result = RunKtran(OnContacts("pair", {"--unpaired-a", "--format", test.first}));
         EXPECT_EQ(result.strOut, test.second);
         EXPECT_EQ(result.strErr.substr(result.strErr.rfind("ktran: A:")),
                   "ktran: A: 5 records, B: 5 records, paired: 4, unpaired: 1, claimed twice: 1\n");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KtranRun.h"
+#include "KtranExpect.h"
 
 namespace {
 
@@ -25,14 +25,7 @@ TEST(Exports, EachFileLoadsAsItsDumpShows)
     }
 }
 
-struct CExportCase {
-    const char* pszName;
-    std::vector<std::string> args;
-    std::string strOut;
-    std::string strErr;
-};
-
-const std::vector<CExportCase> g_aExportCases = {
+const std::vector<CRunCase> g_aExportCases = {
     // Names and e-mail addresses decide, leniently; a card without EMAIL has
     // the empty text there and still pairs with another such card. The ids
     // of 2.1 cards without UID are their numbers in the file.
@@ -74,13 +67,7 @@ const std::vector<CExportCase> g_aExportCases = {
 
 TEST(Exports, PairAndWalkWithTheBuiltInSchemas)
 {
-    for (const CExportCase& test : g_aExportCases) {
-        SCOPED_TRACE(test.pszName);
-        const CRunResult result = RunKtran(test.args);
-        EXPECT_EQ(result.strOut, test.strOut);
-        EXPECT_EQ(result.strErr, test.strErr);
-        EXPECT_EQ(result.nStatus, 0);
-    }
+    ExpectEachRunAsWritten(g_aExportCases);
 }
 
 TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
@@ -92,28 +79,23 @@ TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
         const char* pszError;
     };
     const CCase cases[] = {
-        {"not a vCard", "x.vcf", "name,email\n", "ktran: x.vcf:1:1: expected BEGIN:VCARD, got 'name,email'"},
+        {"not a vCard", "x.vcf", "name,email\n", "x.vcf:1:1: expected BEGIN:VCARD, got 'name,email'"},
         {"card never ended", "x.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\n",
-         "ktran: x.vcf:1:1: the card that starts here has no END:VCARD"},
+         "x.vcf:1:1: the card that starts here has no END:VCARD"},
         {"4.0 card off its grammar", "x.vcf",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:B\r\n"
          "BDAY;value=date:1990-04-01\r\nEND:VCARD\r\n",
-         "ktran: x.vcf:5:1: cannot read this vCard 4.0: it does not follow the vCard 4.0 grammar"},
+         "x.vcf:5:1: cannot read this vCard 4.0: it does not follow the vCard 4.0 grammar"},
         {"two cards, one UID", "x.vcf",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nUID:u\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nUID:u\r\n"
          "END:VCARD\r\n",
-         "ktran: x.vcf:6:1: duplicate record id 'u' (also on line 1)"},
+         "x.vcf:6:1: duplicate record id 'u' (also on line 1)"},
         {"not a calendar", "x.ics", "BEGIN:VCARD\r\nEND:VCARD\r\n",
-         "ktran: x.ics:1:1: expected an iCalendar file (BEGIN:VCALENDAR), got none"},
+         "x.ics:1:1: expected an iCalendar file (BEGIN:VCALENDAR), got none"},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);
-        CScratchDir dir;
-        dir.Write(test.pszFile, test.strData);
-        const CRunResult result = RunKtran({"walk", test.pszFile}, dir.Path());
-        EXPECT_EQ(result.strErr, std::string(test.pszError) + "\n");
-        EXPECT_EQ(result.strOut, "");
-        EXPECT_EQ(result.nStatus, 2);
+        ExpectRefusal(WalkScratchFile(test.pszFile, test.strData), test.pszError);
     }
 }
 

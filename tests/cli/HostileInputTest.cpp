@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "KtranRun.h"
+#include "KtranExpect.h"
 
 extern char** environ;
 
@@ -56,9 +56,7 @@ void ExpectAnswer(const CHostileCase& test, const CRunResult& result)
         EXPECT_EQ(result.strOut, test.strOut);
         EXPECT_EQ(result.nStatus, 0);
     } else {
-        EXPECT_EQ(result.strErr, "ktran: " + test.strError + "\n");
-        EXPECT_EQ(result.strOut, "");
-        EXPECT_EQ(result.nStatus, 2);
+        ExpectRefusal(result, test.strError);
     }
 }
 
@@ -169,20 +167,15 @@ TEST(HostileInput, CardsAndEventsRefuseNulBytes)
     };
     const CCase cases[] = {
         {"x.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\0C\r\nEND:VCARD\r\n"s,
-         "ktran: x.vcf:7:5: expected UTF-8 text without NUL bytes, got the byte 0x00"},
+         "x.vcf:7:5: expected UTF-8 text without NUL bytes, got the byte 0x00"},
         {"x.ics",
          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:e\0\r\nDTSTART:20261222T100000Z\r\nSUMMARY:x\r\nEND:VEVENT\r\n"
          "END:VCALENDAR\r\n"s,
-         "ktran: x.ics:3:6: expected UTF-8 text without NUL bytes, got the byte 0x00"},
+         "x.ics:3:6: expected UTF-8 text without NUL bytes, got the byte 0x00"},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszFile);
-        CScratchDir dir;
-        dir.Write(test.pszFile, test.strData);
-        const CRunResult result = RunKtran({"walk", test.pszFile}, dir.Path());
-        EXPECT_EQ(result.strErr, std::string(test.pszError) + "\n");
-        EXPECT_EQ(result.strOut, "");
-        EXPECT_EQ(result.nStatus, 2);
+        ExpectRefusal(WalkScratchFile(test.pszFile, test.strData), test.pszError);
     }
 }
 

@@ -5,23 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "KtranRun.h"
+#include "KtranExpect.h"
 
 namespace {
 
 std::string Example(const std::string& strFile) { return ExamplesDir() + "/" + strFile; }
 
-struct CPairCase {
-    const char* pszName;
-    std::vector<std::string> args;
-    std::string strOut;
-    std::string strErr;
-};
-
 // The contacts pair on name and e-mail alone (the phone carries no_compare,
 // "modified" has a code that is never compared): case and punctuation do
 // not count, a different e-mail does.
-const std::vector<CPairCase> g_aExampleCases = {
+const std::vector<CRunCase> g_aExampleCases = {
     {"contacts",
      {"pair", "--schema", Example("contacts/schema.json"), Example("contacts/a.csv"), Example("contacts/b.csv")},
      "b1\ta2\nb2\ta1\nb3\ta4\nb4\t-\n",
@@ -54,19 +47,13 @@ const std::vector<CPairCase> g_aExampleCases = {
 
 TEST(Pair, ExamplesPairAsTheirSchemasSay)
 {
-    for (const CPairCase& test : g_aExampleCases) {
-        SCOPED_TRACE(test.pszName);
-        const CRunResult result = RunKtran(test.args);
-        EXPECT_EQ(result.strOut, test.strOut);
-        EXPECT_EQ(result.strErr, test.strErr);
-        EXPECT_EQ(result.nStatus, 0);
-    }
+    ExpectEachRunAsWritten(g_aExampleCases);
 }
 
 // Record ids with commas and quotes, a quoted "" (an empty title, which
 // pairs with another empty title) and an empty cell (no title at all, which
 // pairs with nothing).
-const std::vector<CPairCase> g_aFormatCases = {
+const std::vector<CRunCase> g_aFormatCases = {
     {"tsv", {}, "b1\ta,1\nb \"x\"\t-\nb,3\ta\"2\nb4\ta3\nb5\t-\n", ""},
     {"csv", {}, "b,a\r\nb1,\"a,1\"\r\n\"b \"\"x\"\"\",\r\n\"b,3\",\"a\"\"2\"\r\nb4,a3\r\nb5,\r\n", ""},
     {"json", {},
@@ -82,7 +69,7 @@ const std::vector<CPairCase> g_aFormatCases = {
 
 TEST(Pair, EachFormatQuotesIdsAndMarksTheUnpaired)
 {
-    for (const CPairCase& test : g_aFormatCases) {
+    for (const CRunCase& test : g_aFormatCases) {
         SCOPED_TRACE(test.pszName);
         const CRunResult result = RunKtran(
             {"pair", "--format", test.pszName, "--schema", "quoting/schema.json", "quoting/a.csv", "quoting/b.csv"});

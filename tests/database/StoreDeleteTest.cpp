@@ -233,6 +233,13 @@ struct SCursorList {
 };
 const SCursorList kCursorLists[] = {{"record list", 0}, {"status-ordered list", 1}};
 
+// Puts the cursor into the case's list: begins the status-ordered walk when
+// the case asks for it.
+KRETURNCODE EnterList(CStoreDb& db, const SCursorList& c)
+{
+    return c.bStatusWalk ? db->BeginRecStatusSortLoop(0) : KRC_OK;
+}
+
 // A record whose id was lost cannot be taken out of the index; it is
 // deleted all the same, reports its own complaint, and the index entries of
 // the other records stay, wherever the cursor reached it from.
@@ -246,9 +253,7 @@ TEST(StoreDeleteTest, RecordWithoutIdIsDeletedLeavingTheIndexAlone)
         db.Add("C");
         ASSERT_EQ(CKTranDBTestAccess::RecordIdMap(db.Db())->RemoveKey("B"), 1);
         FreeKestString(CKTranRecTestAccess::RecordId(*pB));
-        if (c.bStatusWalk) {
-            ASSERT_EQ(db->BeginRecStatusSortLoop(0), KRC_OK);
-        }
+        ASSERT_EQ(EnterList(db, c), KRC_OK);
 
         CKTranRec* pOut = nullptr;
         ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
@@ -290,9 +295,7 @@ TEST(StoreDeleteTest, DeletingKeepsAnIdThatAnotherRecordTookOver)
         CKTranRec* pA = db.Add("A");
         CKTranRec* pB = db.Add("B");
         ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
-        if (c.bStatusWalk) {
-            ASSERT_EQ(db->BeginRecStatusSortLoop(0), KRC_OK);
-        }
+        ASSERT_EQ(EnterList(db, c), KRC_OK);
 
         CKTranRec* pOut = nullptr;
         ASSERT_EQ(db->MoveFirst(pOut), KRC_OK);
@@ -317,9 +320,7 @@ TEST(StoreDeleteTest, DeletingDropsAnEntryThatAClashOfIdsMovedElsewhere)
         CKTranRec* pB = db.Add("B");
         ASSERT_EQ(pB->SetRecordId("A"), KRC_OK);
         ASSERT_EQ(pA->SetRecordId("C"), KRC_OK);
-        if (c.bStatusWalk) {
-            ASSERT_EQ(db->BeginRecStatusSortLoop(0), KRC_OK);
-        }
+        ASSERT_EQ(EnterList(db, c), KRC_OK);
 
         CKTranRec* pOut = nullptr;
         ASSERT_EQ(db->MoveLast(pOut), KRC_OK);

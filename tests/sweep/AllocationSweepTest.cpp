@@ -102,20 +102,29 @@ struct SWorld {
     SDbModel c;   // type 20, a copy of a's schema
 };
 
-void AddToModel(SDbModel& m, CKTranRec* pRecord)
+// The model's entry for a record just added under its id; null (and
+// counted) when the record got no id.
+SRecordModel* AddIdToModel(SDbModel& m, CKTranRec* pRecord)
 {
     m.bStatusWalkWhole = false;
     const char* pszId = nullptr;
     if (pRecord->GetRecordId(pszId) != KRC_OK || pszId == nullptr) {
         ++m.nWithoutId;
-        return;
+        return nullptr;
     }
+    return &m.records[pszId];
+}
+
+void AddToModel(SDbModel& m, CKTranRec* pRecord)
+{
+    SRecordModel* pEntry = AddIdToModel(m, pRecord);
+    if (pEntry == nullptr)
+        return;
     // Only the fields the schema got (an AddField may have failed).
-    SRecordModel& r = m.records[pszId];
     for (const SFieldSpec& f : kFields) {
         KFIELDTYPE eType = KFT_INTEGER;
         if (pRecord->GetFieldType(f.pszId, eType) == KRC_OK)
-            r.allowed[f.pszId] = {"none"};
+            pEntry->allowed[f.pszId] = {"none"};
     }
 }
 
@@ -123,13 +132,7 @@ void AddToModel(SDbModel& m, CKTranRec* pRecord)
 // only their ids.
 void AddCopyToModel(SDbModel& m, CKTranRec* pRecord)
 {
-    m.bStatusWalkWhole = false;
-    const char* pszId = nullptr;
-    if (pRecord->GetRecordId(pszId) != KRC_OK || pszId == nullptr) {
-        ++m.nWithoutId;
-        return;
-    }
-    m.records[pszId];
+    AddIdToModel(m, pRecord);
 }
 
 CKTranRec* Find(SDbModel& m, const char* pszId)
