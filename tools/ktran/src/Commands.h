@@ -62,6 +62,9 @@ struct CDumpOptions {
 // The schema file, or the built-in schema for strDataPath's format, with the
 // command line's overrides applied.
 CSchema ResolveSchema(const CSchemaOptions& options, const std::string& strDataPath);
+// The same for pairing strPathA with another file; for a schema file, the
+// fields it leaves out of matching are first warned about on stderr.
+CSchema ResolvePairingSchema(const CSchemaOptions& options, const std::string& strPathA);
 
 // Sends stdout to the file from here on (nothing happens for an empty
 // name); throws CKtranError when it cannot be created.

@@ -1,7 +1,6 @@
 // ktran diff: what a synchronisation of A with B would do. The database
 // pairs the records; the tool then compares every field of each pair as
 // written, and lists what only one side holds.
-#include <cstdio>
 #include <unordered_map>
 
 #include "Commands.h"
@@ -9,7 +8,6 @@
 #include "Explain.h"
 #include "FieldValues.h"
 #include "Pairing.h"
-#include "SchemaWarnings.h"
 
 namespace {
 
@@ -39,10 +37,7 @@ void ListOneSided(CDiff& diff, const std::vector<std::vector<size_t>>& claimants
 
 std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& bDiffers)
 {
-    const CSchema schema = ResolveSchema(options.schema, options.strPathA);
-    if (!options.schema.strSchemaPath.empty())
-        for (const std::string& strWarning : CompareWarnings(schema))
-            std::fprintf(stderr, "ktran: warning: %s\n", strWarning.c_str());
+    const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA);
     CLoadedRecords recordsA, recordsB;
     CPairRequest request{schema, options.strPathA, options.strPathB, options.schema.input};
     request.bShowProgress = options.schema.bShowProgress;

@@ -1,12 +1,9 @@
 // ktran pair: for each record of B, the record of A that the database finds
 // equal to it.
-#include <cstdio>
-
 #include "Commands.h"
 #include "DiffOutput.h"
 #include "Explain.h"
 #include "Pairing.h"
-#include "SchemaWarnings.h"
 
 namespace {
 
@@ -31,11 +28,7 @@ void Explain(const CSchema& schema, const CLoadedRecords& recordsA, const CLoade
 
 std::string RunPair(const CPairOptions& options, std::string& strSummary, std::string& strExplanations)
 {
-    const CSchema schema = ResolveSchema(options.schema, options.strPathA);
-    // The built-in schemas leave fields out of matching on purpose.
-    if (!options.schema.strSchemaPath.empty())
-        for (const std::string& strWarning : CompareWarnings(schema))
-            std::fprintf(stderr, "ktran: warning: %s\n", strWarning.c_str());
+    const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA);
     CLoadedRecords recordsA, recordsB;
     CPairRequest request{schema, options.strPathA, options.strPathB, options.schema.input};
     request.bShowProgress = options.schema.bShowProgress;

@@ -5,6 +5,7 @@
 #include "BuiltinSchemas.h"
 #include "Commands.h"
 #include "KtranError.h"
+#include "SchemaWarnings.h"
 
 CSchema ResolveSchema(const CSchemaOptions& options, const std::string& strDataPath)
 {
@@ -22,6 +23,16 @@ CSchema ResolveSchema(const CSchemaOptions& options, const std::string& strDataP
         schema.dwApplicationType = *options.dwApplicationType;
     if (options.bExclusion)
         schema.bExclusion = *options.bExclusion;
+    return schema;
+}
+
+CSchema ResolvePairingSchema(const CSchemaOptions& options, const std::string& strPathA)
+{
+    const CSchema schema = ResolveSchema(options, strPathA);
+    // The built-in schemas leave fields out of matching on purpose.
+    if (!options.strSchemaPath.empty())
+        for (const std::string& strWarning : CompareWarnings(schema))
+            std::fprintf(stderr, "ktran: warning: %s\n", strWarning.c_str());
     return schema;
 }
 

@@ -296,11 +296,17 @@ bool UseColor(const CCommandLine& line)
     return line.strOutput.empty() && isatty(STDOUT_FILENO) != 0 && std::getenv("NO_COLOR") == nullptr;
 }
 
+// There is one stdin, so at most one of the two sides can come from it.
+void RefuseTwoStdins(const std::string& strPathA, const std::string& strPathB)
+{
+    if (IsStdin(strPathA) && IsStdin(strPathB))
+        throw CKtranError("A and B cannot both be read from stdin");
+}
+
 void RunDiffCommand(CCommandLine& line)
 {
     line.diff.schema = ToSchemaOptions(line.diffSchema);
-    if (IsStdin(line.diff.strPathA) && IsStdin(line.diff.strPathB))
-        throw CKtranError("A and B cannot both be read from stdin");
+    RefuseTwoStdins(line.diff.strPathA, line.diff.strPathB);
     const std::map<std::string, EDiffFormat> formats = {
         {"text", EDiffFormat::eText}, {"tsv", EDiffFormat::eTsv}, {"json", EDiffFormat::eJson}};
     line.diff.eFormat = formats.at(line.strDiffFormat);
@@ -320,8 +326,7 @@ void RunCommand(const CLI::App& app, CCommandLine& line)
 {
     if (app.got_subcommand("pair")) {
         line.pair.schema = ToSchemaOptions(line.pairSchema);
-        if (IsStdin(line.pair.strPathA) && IsStdin(line.pair.strPathB))
-            throw CKtranError("A and B cannot both be read from stdin");
+        RefuseTwoStdins(line.pair.strPathA, line.pair.strPathB);
         const std::map<std::string, EPairFormat> formats = {
             {"tsv", EPairFormat::eTsv}, {"csv", EPairFormat::eCsv}, {"json", EPairFormat::eJson}};
         line.pair.eFormat = formats.at(line.strFormat);
