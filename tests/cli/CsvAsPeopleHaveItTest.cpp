@@ -114,9 +114,12 @@ TEST(CsvAsPeopleHaveIt, StdinOutputFileAndAskedDelimiter)
     EXPECT_EQ(asked.strOut, "r1\n");
     EXPECT_EQ(asked.nStatus, 0) << asked.strErr;
 
-    const CRunResult both = RunKtran({"pair", "--schema", "S.json", "-", "-"}, dir.Path());
-    EXPECT_EQ(both.strErr, "ktran: A and B cannot both be read from stdin\n");
-    EXPECT_EQ(both.nStatus, 2);
+    for (const char* pszCommand : {"pair", "diff"}) {
+        SCOPED_TRACE(pszCommand);
+        const CRunResult both = RunKtran({pszCommand, "--schema", "S.json", "-", "-"}, dir.Path());
+        EXPECT_EQ(both.strErr, "ktran: A and B cannot both be read from stdin\n");
+        EXPECT_EQ(both.nStatus, 2);
+    }
 }
 
 // A field that a fixed code keeps out of matching is named; a schema that
