@@ -27,6 +27,8 @@ if ! command -v gcovr >/dev/null 2>&1; then
 fi
 
 build=build/coverage
+# The presets' counters are updated atomically: the tests run threads, and
+# racing updates would leave counts gcov cannot read.
 cmake --preset coverage >/dev/null
 # Counters from an earlier run would add up with this one.
 find "$build" -name '*.gcda' -delete
