@@ -3,6 +3,7 @@
 
 #include "CheckedRelease.h"
 #include "KLog.h"
+#include "KMatchState.h"
 #include "KTemplateMap.h"
 
 namespace {
@@ -32,6 +33,11 @@ KRETURNCODE CKTranDB::AllocKDB()
 // is guarded on its own so that one fault still lets the others go.
 KRETURNCODE CKTranDB::FreeKDB()
 {
+    // Every record goes, so the match index goes first: unlinking each
+    // record from its chain as it is deleted would touch a random bucket
+    // per record for an index that nobody asks again.
+    if (m_pMatchState != nullptr)
+        m_pMatchState->Drop();
     if (m_pRecordList != nullptr) {
         POSITION pos = m_pRecordList->GetHeadPosition();
         while (pos != nullptr) {

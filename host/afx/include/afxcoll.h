@@ -11,6 +11,7 @@
 #ifndef KTRAN_AFXCOLL_H
 #define KTRAN_AFXCOLL_H
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 
@@ -135,6 +136,9 @@ public:
     int GetSize() const { return m_nCount; }
     int IsEmpty() const { return m_nCount == 0; }
 
+    // Tries the association found last and the one inserted after it
+    // before hashing: callers often look up a map's keys in insertion order
+    // (a schema's fields, record after record).
     int Lookup(const char* key, void*& rValue) const;
     // Inserts or overwrites; may raise, the map then unchanged.
     void SetAt(const char* key, void* newValue);
@@ -154,6 +158,7 @@ public:
 private:
     struct CAssoc;
     CAssoc* Find(const char* key, std::uint32_t nHash) const;
+    CAssoc* FindNearLast(const char* key) const;
     CAssoc* Insert(const char* key, std::uint32_t nHash, void* value);
     void Unlink(CAssoc* pAssoc);
     void GrowTable();
@@ -164,6 +169,10 @@ private:
     CAssoc* m_pFirst;   // insertion order
     CAssoc* m_pLast;
     int m_nBlockSize;
+    // The association Lookup found last, or null; cleared whenever an
+    // association goes. Readers on several threads may share a map, so it
+    // is atomic: any of their answers is a live association of the map.
+    mutable std::atomic<CAssoc*> m_pLastFound;
 };
 
 // ---------------------------------------------------------------------------

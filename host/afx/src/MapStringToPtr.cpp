@@ -39,7 +39,7 @@ struct CMapStringToPtr::CAssoc {
 // one at a time so that the memory checker sees each of them.
 CMapStringToPtr::CMapStringToPtr(int nBlockSize)
     : m_pHashTable(nullptr), m_nHashTableSize(0), m_nCount(0),
-      m_pFirst(nullptr), m_pLast(nullptr), m_nBlockSize(nBlockSize)
+      m_pFirst(nullptr), m_pLast(nullptr), m_nBlockSize(nBlockSize), m_pLastFound(nullptr)
 {
     static_cast<void>(m_nBlockSize);   // kept, never read
 }
@@ -53,11 +53,30 @@ int CMapStringToPtr::Lookup(const char* key, void*& rValue) const
 {
     if (key == nullptr)
         key = "";
-    CAssoc* pAssoc = Find(key, afxhash::HashString(key));
-    if (pAssoc == nullptr)
-        return 0;
+    CAssoc* pAssoc = FindNearLast(key);
+    if (pAssoc == nullptr) {
+        pAssoc = Find(key, afxhash::HashString(key));
+        if (pAssoc == nullptr)
+            return 0;
+        m_pLastFound.store(pAssoc, std::memory_order_relaxed);
+    }
     rValue = pAssoc->value;
     return 1;
+}
+
+// Keys are unique, so an association whose text is the key is the one a
+// hashed search would find.
+CMapStringToPtr::CAssoc* CMapStringToPtr::FindNearLast(const char* key) const
+{
+    CAssoc* pLast = m_pLastFound.load(std::memory_order_relaxed);
+    if (pLast == nullptr)
+        return nullptr;
+    CAssoc* pNext = pLast->pNextOrder;
+    if (pNext != nullptr && std::strcmp(pNext->Key(), key) == 0) {
+        m_pLastFound.store(pNext, std::memory_order_relaxed);
+        return pNext;
+    }
+    return std::strcmp(pLast->Key(), key) == 0 ? pLast : nullptr;
 }
 
 void CMapStringToPtr::SetAt(const char* key, void* newValue)
@@ -83,6 +102,7 @@ int CMapStringToPtr::RemoveKey(const char* key)
     CAssoc* pAssoc = Find(key, afxhash::HashString(key));
     if (pAssoc == nullptr)
         return 0;
+    m_pLastFound.store(nullptr, std::memory_order_relaxed);
     Unlink(pAssoc);
     AfxFreeMemory(pAssoc);
     --m_nCount;
@@ -91,6 +111,7 @@ int CMapStringToPtr::RemoveKey(const char* key)
 
 void CMapStringToPtr::RemoveAll()
 {
+    m_pLastFound.store(nullptr, std::memory_order_relaxed);
     CAssoc* pAssoc = m_pFirst;
     while (pAssoc != nullptr) {
         CAssoc* pNext = pAssoc->pNextOrder;

@@ -1,6 +1,7 @@
 #include "Pairing.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
 
 #include "Database.h"
 #include "KtranError.h"
@@ -9,8 +10,24 @@
 
 namespace {
 
-// How many records of B pair with each record of A that any pairs with.
-using CClaims = std::unordered_map<CKTranRec*, long>;
+// The record of A that each paired record of B paired with, one entry per
+// pair; sorted once pairing is done, so that the claims on one record lie
+// together. A million pairs cost one array, not a million map nodes.
+using CClaims = std::vector<CKTranRec*>;
+
+// The records of A that more than one record of B paired with.
+long ClaimedTwice(const CClaims& claims)
+{
+    long nTwice = 0;
+    for (size_t i = 0; i < claims.size();) {
+        size_t nEnd = i + 1;
+        while (nEnd < claims.size() && claims[nEnd] == claims[i])
+            ++nEnd;
+        nTwice += nEnd - i > 1 ? 1 : 0;
+        i = nEnd;
+    }
+    return nTwice;
+}
 
 std::vector<CPair> PairRecords(CDatabase& dbA, CDatabase& dbB, const std::string& strPathB, CProgress& progress,
                                CClaims& claims)
@@ -19,6 +36,7 @@ std::vector<CPair> PairRecords(CDatabase& dbA, CDatabase& dbB, const std::string
     const std::string strTask = "pairing " + strPathB;
     std::vector<CPair> pairs;
     pairs.reserve(static_cast<size_t>(nTotal));
+    claims.reserve(static_cast<size_t>(nTotal));
     // B's records lie in its record list in the order they were added, which
     // is file order.
     CKTranRec* pRecord = nullptr;
@@ -32,12 +50,13 @@ std::vector<CPair> PairRecords(CDatabase& dbA, CDatabase& dbB, const std::string
         pair.bPaired = eMatch == KRC_OK;
         if (pair.bPaired) {
             pair.strA = CDatabase::RecordId(*pMatch);
-            ++claims[pMatch];
+            claims.push_back(pMatch);
         }
         pairs.push_back(pair);
         progress.Step(strTask, static_cast<long>(pairs.size()), nTotal);
     }
     progress.Clear();
+    std::sort(claims.begin(), claims.end(), std::less<CKTranRec*>());
     return pairs;
 }
 
@@ -46,7 +65,7 @@ std::vector<std::string> UnpairedRecords(CDatabase& db, const CClaims& claims)
     std::vector<std::string> ids;
     CKTranRec* pRecord = nullptr;
     for (KRETURNCODE eMove = db.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = db.Db().MoveNext(pRecord))
-        if (claims.count(pRecord) == 0)
+        if (!std::binary_search(claims.begin(), claims.end(), pRecord, std::less<CKTranRec*>()))
             ids.push_back(CDatabase::RecordId(*pRecord));
     return ids;
 }
@@ -73,8 +92,7 @@ CPairing PairFiles(const CPairRequest& request)
     pairing.pairs = PairRecords(dbA, dbB, request.strPathB, progress, claims);
     pairing.nRecordsA = dbA.Db().GetRecordCount();
     pairing.nRecordsB = dbB.Db().GetRecordCount();
-    for (const auto& claim : claims)
-        pairing.nClaimedTwice += claim.second > 1 ? 1 : 0;
+    pairing.nClaimedTwice = ClaimedTwice(claims);
     if (request.bListUnpairedA)
         pairing.unpairedA = UnpairedRecords(dbA, claims);
     return pairing;
