@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,6 +258,39 @@ TEST(AfxMapStringToPtr, EnumerationFollowsInsertionOrderThroughGrowthAndRemoval)
         void* pValue = nullptr;
         EXPECT_TRUE(map.Lookup(entry.first.c_str(), pValue));
         EXPECT_EQ(N(pValue), entry.second);
+    }
+}
+
+// Lookup starts from the association it found last and the next one in
+// insertion order. Lookups walk the keys mostly in that order, as callers
+// do, while keys are overwritten, removed (the remembered one, its
+// successor), put back and cleared; every answer must be the reference's.
+TEST(AfxMapStringToPtr, LookupsInInsertionOrderAnswerAsAnyLookup)
+{
+    CMapStringToPtr map;
+    std::map<std::string, std::intptr_t> reference;
+    std::mt19937 random(9);
+    int nLast = 0;
+    for (int nStep = 0; nStep < 20000; ++nStep) {
+        const int nOp = static_cast<int>(random() % 100);
+        const int nKey = nOp < 70 ? (nLast + 1) % 24 : static_cast<int>(random() % 24);
+        const std::string strKey = Key(nKey);
+        if (nOp < 80) {
+            void* pValue = P(-1);
+            const auto it = reference.find(strKey);
+            ASSERT_EQ(map.Lookup(strKey.c_str(), pValue) != 0, it != reference.end()) << strKey;
+            ASSERT_EQ(N(pValue), it != reference.end() ? it->second : -1) << strKey;
+            nLast = nKey;
+        } else if (nOp < 90) {
+            map.SetAt(strKey.c_str(), P(nStep));
+            reference[strKey] = nStep;
+        } else if (nOp < 99) {
+            const int nRemove = nOp < 95 ? nLast : (nLast + 1) % 24;
+            ASSERT_EQ(map.RemoveKey(Key(nRemove).c_str()) != 0, reference.erase(Key(nRemove)) == 1);
+        } else {
+            map.RemoveAll();
+            reference.clear();
+        }
     }
 }
 
