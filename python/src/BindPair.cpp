@@ -3,35 +3,12 @@
 
 #include "Bindings.h"
 #include "Pairing.h"
-#include "Rows.h"
+#include "RowList.h"
 #include "SchemaArg.h"
 
 namespace py = pybind11;
 
 namespace {
-
-struct CRowList {
-    std::vector<CRow> rows;
-
-    // What a pair names a row by: its _id, or its number from 1.
-    py::object Id(long nIndex) const
-    {
-        const CRow& row = rows[static_cast<size_t>(nIndex)];
-        return row.bHasId ? py::object(py::str(row.strId)) : py::object(py::int_(nIndex + 1));
-    }
-};
-
-CRowList ReadRows(py::iterable rows, const CSchema& schema, CFieldIndex& index, const char* pszList)
-{
-    CRowList list;
-    CValueOrigin origin;
-    origin.pszList = pszList;
-    for (py::handle row : rows) {
-        ++origin.nRow;
-        list.rows.push_back(RowFromPython(row, schema, index, origin));
-    }
-    return list;
-}
 
 py::list Pair(py::iterable aRows, py::iterable bRows, py::object schemaArg, py::object appType, py::object exclusion)
 {
@@ -46,7 +23,7 @@ py::list Pair(py::iterable aRows, py::iterable bRows, py::object schemaArg, py::
     }
     py::list pairs(twins.size());
     for (size_t i = 0; i < twins.size(); ++i)
-        pairs[i] = py::make_tuple(b.Id(static_cast<long>(i)), twins[i] < 0 ? py::object(py::none()) : a.Id(twins[i]));
+        pairs[i] = py::make_tuple(b.Id(i), twins[i] < 0 ? py::object(py::none()) : a.Id(static_cast<size_t>(twins[i])));
     return pairs;
 }
 

@@ -16,7 +16,9 @@ Database(schema) holds records of one schema; db.match(record) finds the
 record equal to a given one field by field (strings compared without regard
 to letter case, spaces and most punctuation; fields flagged no_compare left
 out when exclusion is on). pair(a_rows, b_rows, schema) pairs two lists of
-rows the way `ktran pair` pairs two CSV files.
+rows the way `ktran pair` pairs two CSV files, and diff(a_rows, b_rows,
+schema, explain=False) says what a synchronisation would do, as `ktran
+diff` does.
 
 Schemas take the JSON form that ktran reads: a path to a schema file, a dict
 {"application_type": N, "exclusion": bool, "fields": [...]}, or the list of
@@ -35,4 +37,5 @@ field or record id), with the database's last-error code and message.
     BindRecord(module);
     BindDatabase(module);
     BindPair(module);
+    BindDiff(module);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CellText.h"
 #include "Errors.h"
 #include "LogCapture.h"
 
@@ -14,9 +15,11 @@ constexpr size_t g_nRecentKeys = 64;
 
 class CRowReader {
 public:
-    CRowReader(const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin)
-        : m_schema(schema), m_index(index), m_origin(origin), m_values(schema.fields.size())
+    CRowReader(const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin, CLoadedRecord* pLoaded)
+        : m_schema(schema), m_index(index), m_origin(origin), m_values(schema.fields.size()), m_pLoaded(pLoaded)
     {
+        if (m_pLoaded != nullptr)
+            m_pLoaded->values.assign(schema.fields.size(), CLoadedValue());
     }
 
     CRow Read(py::handle row)
@@ -65,15 +68,44 @@ private:
             RaisePython(PyExc_ValueError, m_origin.Prefix() + "a tuple row holds one value per field (" +
                                               std::to_string(m_schema.fields.size()) + "), got " +
                                               std::to_string(nCells));
-        for (size_t i = 0; i < nCells; ++i)
-            m_values[i] = ValueFromPython(cells[i], m_schema.fields[i], m_origin);
+        for (size_t i = 0; i < nCells; ++i) {
+            const py::object cell = cells[i];
+            Value(i, cell.ptr());
+        }
+    }
+
+    void Value(size_t nField, PyObject* pValue)
+    {
+        m_values[nField] = ValueFromPython(pValue, m_schema.fields[nField], m_origin);
+        if (m_pLoaded != nullptr)
+            m_pLoaded->values[nField] = LoadedValue(nField, pValue);
+    }
+
+    // The value as a data file would have written it: cell text as given
+    // (an empty one is no value, except the empty text of a string field),
+    // a float as repr() gives it, any other object in its cell form.
+    CLoadedValue LoadedValue(size_t nField, PyObject* pValue) const
+    {
+        CLoadedValue loaded;
+        const CFieldValue& value = m_values[nField];
+        if (PyUnicode_Check(pValue)) {
+            loaded.strRaw = py::reinterpret_borrow<py::str>(pValue).cast<std::string>();
+            loaded.bPresent = value.eKind != CFieldValue::eNone || m_schema.fields[nField].eType == KFT_STRING;
+        } else if (PyFloat_Check(pValue) && value.eKind == CFieldValue::eDouble) {
+            // As Python writes it, "2.0" rather than "2".
+            loaded.strRaw = py::repr(pValue).cast<std::string>();
+            loaded.bPresent = true;
+        } else {
+            loaded.strRaw = CellText(value, m_schema.fields[nField].eType);
+            loaded.bPresent = value.eKind != CFieldValue::eNone;
+        }
+        return loaded;
     }
 
     void Cell(int nPlace, PyObject* pKey, PyObject* pValue)
     {
         if (nPlace >= 0)
-            m_values[static_cast<size_t>(nPlace)] =
-                ValueFromPython(pValue, m_schema.fields[static_cast<size_t>(nPlace)], m_origin);
+            Value(static_cast<size_t>(nPlace), pValue);
         else if (nPlace == CFieldIndex::nIdColumn)
             Id(pValue);
         else if (nPlace == CFieldIndex::nStatusColumn)
@@ -113,6 +145,7 @@ private:
     CFieldIndex& m_index;
     const CValueOrigin& m_origin;
     std::vector<CFieldValue> m_values;
+    CLoadedRecord* m_pLoaded;
     CRow m_row;
 };
 
@@ -214,9 +247,10 @@ CFieldValue UnpackValue(const std::string& strPacked, size_t& nPos)
     return value;
 }
 
-CRow RowFromPython(py::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin)
+CRow RowFromPython(py::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin,
+                   CLoadedRecord* pLoaded)
 {
-    return CRowReader(schema, index, origin).Read(row);
+    return CRowReader(schema, index, origin, pLoaded).Read(row);
 }
 
 CKTranRec* NewRecord(CKTranDB& db, const CRow& row)

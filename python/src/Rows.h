@@ -13,6 +13,7 @@
 
 #include "FieldValue.h"
 #include "KTranDB.h"
+#include "LoadedRecords.h"
 #include "Schema.h"
 
 // Field ids to their place in the schema. Rows of dicts usually share their
@@ -68,8 +69,10 @@ void CRow::ForEachValue(TOnValue onValue) const
 
 // Reads one row; raises TypeError or ValueError (naming the row through
 // origin) for what the schema does not take, NotFoundError for a key that
-// is no field.
-CRow RowFromPython(pybind11::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin);
+// is no field. With pLoaded, also gives each value as a data file would
+// write it (its id is left to the caller), for ktran diff's comparisons.
+CRow RowFromPython(pybind11::handle row, const CSchema& schema, CFieldIndex& index, const CValueOrigin& origin,
+                   CLoadedRecord* pLoaded = nullptr);
 
 // Adding a row's record to the database: the record with the row's id (or a
 // generated one), then its status and values. Need no Python; throw

@@ -99,22 +99,24 @@ class PairRowsTest(unittest.TestCase):
         # lock from a thread: this thread gets it back from the pairing
         # thread only when pair() gives it up, before it is done.
         a_rows = [("Ana %d" % i, i) for i in range(500)]
-        state = {"done": False}
+        for run in (ktrandb.pair, ktrandb.diff):
+            with self.subTest(run.__name__):
+                state = {"done": False}
 
-        def work():
-            ktrandb.pair(a_rows, a_rows, NAME)
-            state["done"] = True
+                def work():
+                    run(a_rows, a_rows, NAME)
+                    state["done"] = True
 
-        interval = sys.getswitchinterval()
-        sys.setswitchinterval(1000)
-        try:
-            worker = threading.Thread(target=work)
-            worker.start()
-            ran_while_pairing = not state["done"]
-            worker.join()
-        finally:
-            sys.setswitchinterval(interval)
-        self.assertTrue(ran_while_pairing)
+                interval = sys.getswitchinterval()
+                sys.setswitchinterval(1000)
+                try:
+                    worker = threading.Thread(target=work)
+                    worker.start()
+                    ran_while_pairing = not state["done"]
+                    worker.join()
+                finally:
+                    sys.setswitchinterval(interval)
+                self.assertTrue(ran_while_pairing)
 
     def test_pairs_run_side_by_side_in_threads(self):
         # Each pairing has databases of its own, and the messages and error
