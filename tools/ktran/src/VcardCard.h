@@ -18,10 +18,23 @@ struct CVcard {
     std::string strRevision;
 };
 
+// Where in a card something is wrong: lines counted from the card's first
+// (0), columns from 1.
+struct CCardSpot {
+    long nLine = 0;
+    long nColumn = 1;
+};
+
 // vCard 2.1 and 3.0 (RFC 2425/2426 and the versit syntax before them),
-// through libical's vCard/vCalendar parser. Gives false with a reason when
-// the card does not parse.
-bool ParseClassicCard(const std::string& strCard, bool bVersion3, CVcard& card, std::string& strWhy);
+// through libical's vCard/vCalendar parser. Gives false with a reason, and
+// where in the card when it is known, when the card does not parse.
+bool ParseClassicCard(const std::string& strCard, bool bVersion3, CVcard& card, std::string& strWhy,
+                      CCardSpot& spot);
+
+// Gives false with a reason and its place when a quoted-printable value of
+// the card has a shape the system parser cannot get over (it would take
+// memory without bound); true when the card may be handed to it.
+bool CheckQuotedPrintable(const std::string& strCard, CCardSpot& spot, std::string& strWhy);
 
 // vCard 4.0 (RFC 6350) through belcard.
 bool ParseModernCard(const std::string& strCard, CVcard& card, std::string& strWhy);

@@ -168,9 +168,12 @@ std::string Unfolded(const std::string& strCard)
 
 } // namespace
 
-bool ParseClassicCard(const std::string& strCard, bool bVersion3, CVcard& card, std::string& strWhy)
+bool ParseClassicCard(const std::string& strCard, bool bVersion3, CVcard& card, std::string& strWhy,
+                      CCardSpot& spot)
 {
     const std::string strText = bVersion3 ? Unfolded(strCard) : strCard;
+    if (!CheckQuotedPrintable(strText, spot, strWhy))
+        return false;
     g_strParseError.clear();
     registerMimeErrorHandler(&OnParseError);
     VObject* pList = Parse_MIME(strText.c_str(), static_cast<unsigned long>(strText.size()));

@@ -124,11 +124,12 @@ void ReadVcard(const std::string& strPath, const std::string& strData, const Csv
     for (const CCardText& text : cards) {
         CVcard card;
         std::string strWhy;
+        CCardSpot spot;
         const bool bModern = text.strVersion == "4.0";
         const bool bRead = bModern ? ParseModernCard(text.strText, card, strWhy)
-                                   : ParseClassicCard(text.strText, text.strVersion == "3.0", card, strWhy);
+                                   : ParseClassicCard(text.strText, text.strVersion == "3.0", card, strWhy, spot);
         if (!bRead)
-            throw CKtranError(Where(strPath, text.nLine, 1) + "cannot read this vCard " +
+            throw CKtranError(Where(strPath, text.nLine + spot.nLine, spot.nColumn) + "cannot read this vCard " +
                               (text.strVersion.empty() ? std::string("(no VERSION)") : text.strVersion) + ": " +
                               strWhy);
         rows.Add(text.nLine, CardValues(card));
