@@ -4,7 +4,6 @@
 // not know ignored or refused; or an address book or a calendar with its
 // built-in schema. Every input must load or end in the tool's own one-line
 // error.
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,25 +64,6 @@ void UseLoaded(CKTranDB& db, const CSchema& schema)
     }
 }
 
-// The system vCard 2.1/3.0 parser takes memory without bound on some broken
-// quoted-printable cards (a syntax error inside such a value, or one that
-// runs into the end of the file): gigabytes from a few hundred bytes. Until
-// the tool keeps such cards from it, they are left out here, so that a run
-// can look for everything else.
-bool IsQuotedPrintableCard(const std::uint8_t* pData, std::size_t nSize)
-{
-    static const char kNeedle[] = "QUOTED-PRINTABLE";
-    const std::size_t nNeedle = sizeof kNeedle - 1;
-    for (std::size_t i = 0; i + nNeedle <= nSize; ++i) {
-        std::size_t n = 0;
-        while (n < nNeedle && std::toupper(pData[i + n]) == kNeedle[n])
-            ++n;
-        if (n == nNeedle)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
@@ -100,8 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     case 0: options.eFormat = EInputFormat::eCsv; break;
     case 1: options.eFormat = EInputFormat::eCsv; options.bStrict = true; break;
     case 2:
-        if (IsQuotedPrintableCard(pData + 1, nSize - 1))
-            return 0;
         options.eFormat = EInputFormat::eVcard;
         pSchema = &vcardSchema;
         break;

@@ -99,4 +99,58 @@ TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
     }
 }
 
+// Quoted-printable values are checked before the system parser sees them:
+// on a broken one it would take memory without bound. Valid ones read as
+// before (soft breaks, =3D, CHARSET, a value over several lines); the
+// broken ones stop the run at the '=' that breaks them, at once (before,
+// the run took gigabytes).
+TEST(Exports, QuotedPrintableCardsReadOrAreRefusedAtOnce)
+{
+    struct CCase {
+        const char* pszName;
+        std::string strCard;
+        const char* pszOut;
+        const char* pszErr;
+    };
+    const std::string strHead = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+    const char* const kRecord = "{\"id\":\"1\",\"status\":1,\"values\":";
+    const char* const kEnd = ",\"bday\":null,\"rev\":null}}\n";
+    const CCase cases[] = {
+        {"soft breaks and =3D", strHead + "FN;ENCODING=QUOTED-PRINTABLE:Ann=\r\ne =3D =\r\nBee\r\nEND:VCARD\r\n",
+         "{\"fn\":\"Anne = Bee\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\"", ""},
+        {"CHARSET=UTF-8 in a name",
+         strHead + "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\nEND:VCARD\r\n",
+         "{\"fn\":\"Jürgen Müller\",\"n\":\"Müller;Jürgen\",\"email\":\"\",\"tel\":\"\",\"org\":\"\"", ""},
+        {"a value over several lines",
+         strHead + "ORG;QUOTED-PRINTABLE:Acme=0D=0A=\r\nLtd;=\r\nSales\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n=\r\nb\r\n"
+                   "FN:X\r\nEND:VCARD\r\n",
+         "{\"fn\":\"X\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"Acme\\r\\nLtd;Sales\"", ""},
+        {"'=' before a parameter", strHead + "N;ENCODING=QUOTED-PRINTABLE:a;ENCODING=QUOTED-PRINTABLE:b\r\nEND:VCARD\r\n",
+         "", "ktran: x.vcf:3:39: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
+             "upper-case hex digits or a line break\n"},
+        {"soft break at the end of the file", strHead + "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nEND:VCARD", "",
+         "ktran: x.vcf:3:33: cannot read this vCard 2.1: the quoted-printable value runs into the end of the card\n"},
+        {"soft break into END", strHead + "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nEND:VCARD\r\n", "",
+         "ktran: x.vcf:3:33: cannot read this vCard 2.1: the quoted-printable value runs into the end of the card\n"},
+        {"lower-case hex", strHead + "FN:X\r\nFN;ENCODING=QUOTED-PRINTABLE:=c3=bc\r\nEND:VCARD\r\n", "",
+         "ktran: x.vcf:4:30: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
+         "upper-case hex digits or a line break\n"},
+        {"the byte 0xFF", strHead + "FN;ENCODING=QUOTED-PRINTABLE:a\xFF\r\nEND:VCARD\r\n", "",
+         "ktran: x.vcf:3:31: cannot read this vCard 2.1: the byte 0xFF in a quoted-printable value\n"},
+        {"3.0, broken after unfolding",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN;ENCODING=QUOTED-PRINTABLE:a=\r\n b\r\nEND:VCARD\r\n", "",
+         "ktran: x.vcf:3:31: cannot read this vCard 3.0: '=' in a quoted-printable value must be followed by two "
+         "upper-case hex digits or a line break\n"},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.pszName);
+        CScratchDir dir;
+        dir.Write("x.vcf", test.strCard);
+        const CRunResult result = RunKtran({"dump", "--format", "json", "x.vcf"}, dir.Path());
+        EXPECT_EQ(result.strErr, test.pszErr);
+        EXPECT_EQ(result.strOut, *test.pszOut == '\0' ? std::string() : std::string(kRecord) + test.pszOut + kEnd);
+        EXPECT_EQ(result.nStatus, *test.pszErr == '\0' ? 0 : 2);
+    }
+}
+
 } // namespace
