@@ -99,12 +99,13 @@ TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
     }
 }
 
-// Quoted-printable values are checked before the system parser sees them:
-// on a broken one it would take memory without bound. Valid ones read as
+// Encoded values are checked before the system parser sees them: on a
+// broken quoted-printable one it would take memory without bound, on a
+// base64 one without its empty line it would never return. Valid ones read as
 // before (soft breaks, =3D, CHARSET, a value over several lines); the
 // broken ones stop the run at the '=' that breaks them, at once (before,
 // the run took gigabytes).
-TEST(Exports, QuotedPrintableCardsReadOrAreRefusedAtOnce)
+TEST(Exports, EncodedValuesReadOrAreRefusedAtOnce)
 {
     struct CCase {
         const char* pszName;
@@ -136,7 +137,15 @@ TEST(Exports, QuotedPrintableCardsReadOrAreRefusedAtOnce)
          "ktran: x.vcf:4:30: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
          "upper-case hex digits or a line break\n"},
         {"the byte 0xFF", strHead + "FN;ENCODING=QUOTED-PRINTABLE:a\xFF\r\nEND:VCARD\r\n", "",
-         "ktran: x.vcf:3:31: cannot read this vCard 2.1: the byte 0xFF in a quoted-printable value\n"},
+         "ktran: x.vcf:3:31: cannot read this vCard 2.1: the byte 0xFF, which the parser takes for the end of the card\n"},
+        {"empty value, the next line taken for it", strHead + "N;QUOTED-PRINTABLE:\r\nFN:a=ZZ\r\nEND:VCARD\r\n", "",
+         "ktran: x.vcf:4:5: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
+         "upper-case hex digits or a line break\n"},
+        {"base64 ended by its empty line", strHead + "FN:X\r\nPHOTO;ENCODING=BASE64:QUJD\r\n  QUJD\r\n\r\nEND:VCARD\r\n",
+         "{\"fn\":\"X\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\"", ""},
+        {"base64 without its empty line", strHead + "FN:X\r\nPHOTO;ENCODING=BASE64:QUJD\r\nEND:VCARD\r\n", "",
+         "ktran: x.vcf:4:22: cannot read this vCard 2.1: the base64 value has no empty line after it before the end of "
+         "the card\n"},
         {"3.0, broken after unfolding",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN;ENCODING=QUOTED-PRINTABLE:a=\r\n b\r\nEND:VCARD\r\n", "",
          "ktran: x.vcf:3:31: cannot read this vCard 3.0: '=' in a quoted-printable value must be followed by two "

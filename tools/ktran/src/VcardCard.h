@@ -31,10 +31,11 @@ struct CCardSpot {
 bool ParseClassicCard(const std::string& strCard, bool bVersion3, CVcard& card, std::string& strWhy,
                       CCardSpot& spot);
 
-// Gives false with a reason and its place when a quoted-printable value of
-// the card has a shape the system parser cannot get over (it would take
-// memory without bound); true when the card may be handed to it.
-bool CheckQuotedPrintable(const std::string& strCard, CCardSpot& spot, std::string& strWhy);
+// Gives false with a reason and its place when an encoded value of the card
+// (quoted-printable, base64) has a shape the system parser cannot get over
+// (it would take memory or time without bound); true when the card may be
+// handed to it.
+bool CheckEncodedValues(const std::string& strCard, CCardSpot& spot, std::string& strWhy);
 
 // vCard 4.0 (RFC 6350) through belcard.
 bool ParseModernCard(const std::string& strCard, CVcard& card, std::string& strWhy);

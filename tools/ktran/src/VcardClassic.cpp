@@ -172,7 +172,7 @@ bool ParseClassicCard(const std::string& strCard, bool bVersion3, CVcard& card, 
                       CCardSpot& spot)
 {
     const std::string strText = bVersion3 ? Unfolded(strCard) : strCard;
-    if (!CheckQuotedPrintable(strText, spot, strWhy))
+    if (!CheckEncodedValues(strText, spot, strWhy))
         return false;
     g_strParseError.clear();
     registerMimeErrorHandler(&OnParseError);
