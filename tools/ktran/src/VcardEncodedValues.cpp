@@ -27,6 +27,16 @@ bool NamesEncoding(const std::string& strCard, size_t nStart, size_t nColon, con
     return false;
 }
 
+// Where the line after the one at nPos starts, or the card's end. The
+// parser ends a line at LF, CR LF and a lone CR alike.
+size_t NextLineStart(const std::string& strCard, size_t nPos)
+{
+    const size_t nBreak = strCard.find_first_of("\r\n", nPos);
+    if (nBreak == std::string::npos)
+        return strCard.size();
+    return nBreak + (strCard.compare(nBreak, 2, "\r\n") == 0 ? 2 : 1);
+}
+
 // The ':' that starts the value of the property on the line at nStart, or
 // npos. The parser unfolds the name and parameters (a line break followed
 // by a blank goes on), so the ':' may be on a later line.
@@ -35,8 +45,12 @@ size_t ValueStart(const std::string& strCard, size_t nStart)
     for (size_t i = nStart; i < strCard.size(); ++i) {
         if (strCard[i] == ':')
             return i;
-        if (strCard[i] == '\n' && (i + 1 == strCard.size() || (strCard[i + 1] != ' ' && strCard[i + 1] != '\t')))
+        if (strCard[i] != '\r' && strCard[i] != '\n')
+            continue;
+        const size_t nNext = NextLineStart(strCard, i);
+        if (nNext == strCard.size() || (strCard[nNext] != ' ' && strCard[nNext] != '\t'))
             return std::string::npos;
+        i = nNext - 1;
     }
     return std::string::npos;
 }
@@ -117,8 +131,7 @@ private:
     // The card's last line is its END line.
     bool IsOnLastLine(size_t nPos) const
     {
-        const size_t nBreak = m_strCard.find('\n', nPos);
-        return nBreak == std::string::npos || nBreak + 1 == m_strCard.size();
+        return NextLineStart(m_strCard, nPos) == m_strCard.size();
     }
 
     const std::string& m_strCard;
@@ -147,8 +160,7 @@ bool CheckEncodedValues(const std::string& strCard, CCardSpot& spot, std::string
                 return false;
             continue;
         }
-        const size_t nLineEnd = strCard.find('\n', nPos);
-        nPos = nLineEnd == std::string::npos ? strCard.size() : nLineEnd + 1;
+        nPos = NextLineStart(strCard, nPos);
     }
     return true;
 }
