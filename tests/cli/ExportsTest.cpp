@@ -138,6 +138,9 @@ TEST(Exports, EncodedValuesReadOrAreRefusedAtOnce)
          "upper-case hex digits or a line break\n"},
         {"the byte 0xFF", strHead + "FN;ENCODING=QUOTED-PRINTABLE:a\xFF\r\nEND:VCARD\r\n", "",
          "ktran: x.vcf:3:31: cannot read this vCard 2.1: the byte 0xFF, which the parser takes for the end of the card\n"},
+        {"a property after a lone CR", strHead + "FN:X\rN;QUOTED-PRINTABLE:=QQ\r\nEND:VCARD\r\n", "",
+         "ktran: x.vcf:3:25: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
+         "upper-case hex digits or a line break\n"},
         {"empty value, the next line taken for it", strHead + "N;QUOTED-PRINTABLE:\r\nFN:a=ZZ\r\nEND:VCARD\r\n", "",
          "ktran: x.vcf:4:5: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
          "upper-case hex digits or a line break\n"},
