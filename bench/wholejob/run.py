@@ -27,7 +27,11 @@ def data_for(count, workdir):
     outdir = os.path.join(workdir, "contacts-%d" % count)
     if not os.path.exists(os.path.join(outdir, "b.csv")):
         print("generating %d records per side in %s" % (count, outdir), file=sys.stderr)
-        gen_contacts.generate(count, outdir, 9)
+        # In a process of its own: a child's peak resident memory counts
+        # the memory of the process it was started from, so this one must
+        # stay small.
+        subprocess.run([sys.executable, os.path.join(HERE, "gen_contacts.py"), str(count), outdir, "--seed", "9"],
+                       check=True)
     return outdir
 
 
