@@ -162,4 +162,34 @@ TEST(BadInput, PairPrintsNothingWhenBFailsLate)
                   "b.csv:4:1: duplicate record id 'b2' (also on line 3)");
 }
 
+// Pairing lets go of each record of B once it is paired, so B's ids are
+// checked apart from the database: the refusal must read as when the file
+// is held whole (walk), also where a row's number stands in for its id.
+struct CDuplicateCase {
+    const char* pszName;
+    const char* pszB;
+    const char* pszError;
+};
+
+const CDuplicateCase g_aDuplicates[] = {
+    {"given id takes a row number", "_id,title\n,x\n1,y\n", "b.csv:3:1: duplicate record id '1' (also on line 2)"},
+    {"row number meets a given id", "_id,title\n2,x\n,y\n", "b.csv:3:1: duplicate record id '2' (also on line 2)"},
+    {"after a blank line and a cell on two lines", "_id,title\nb1,\"two\nlines\"\n\nb1,z\n",
+     "b.csv:5:1: duplicate record id 'b1' (also on line 2)"},
+};
+
+TEST(BadInput, DuplicateIdsOfBReadAsWhenHeld)
+{
+    for (const CDuplicateCase& test : g_aDuplicates) {
+        SCOPED_TRACE(test.pszName);
+        CScratchDir dir;
+        dir.Write("S.json", ReadFile(FixturesDir() + "/quoting/schema.json"));
+        dir.Write("a.csv", "_id,title\na1,x\n");
+        dir.Write("b.csv", test.pszB);
+        ExpectRefusal(RunKtran({"walk", "--schema", "S.json", "b.csv"}, dir.Path()), test.pszError);
+        ExpectRefusal(RunKtran({"pair", "--schema", "S.json", "a.csv", "b.csv"}, dir.Path()), test.pszError);
+        ExpectRefusal(RunKtran({"diff", "--schema", "S.json", "a.csv", "b.csv"}, dir.Path()), test.pszError);
+    }
+}
+
 } // namespace

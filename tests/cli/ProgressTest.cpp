@@ -44,11 +44,12 @@ TEST_F(ProgressTest, CountsAndClearsOnATerminal)
     const CRunResult result = Pair(true);
     ASSERT_EQ(result.nStatus, 0);
     const std::string& strErr = result.strErr;
-    EXPECT_NE(strErr.find("\rloading big.csv: 10000 records"), std::string::npos) << strErr;
-    EXPECT_NE(strErr.find("\rloading big.csv: 20000 records"), std::string::npos) << strErr;
-    EXPECT_NE(strErr.find("\rpairing big.csv: 20000 of 20000 records"), std::string::npos) << strErr;
+    // B is paired as it is read, so its total is not known.
+    EXPECT_NE(strErr.find("\rpairing big.csv: 10000 records"), std::string::npos) << strErr;
+    EXPECT_NE(strErr.find("\rpairing big.csv: 20000 records"), std::string::npos) << strErr;
+    EXPECT_EQ(strErr.find("loading big.csv"), std::string::npos) << strErr;
     // The line is wiped before the summary, which the terminal ends with CR LF.
-    const std::string strWiped = "\r" + std::string(std::string("pairing big.csv: 20000 of 20000 records").size(), ' ') + "\r";
+    const std::string strWiped = "\r" + std::string(std::string("pairing big.csv: 20000 records").size(), ' ') + "\r";
     EXPECT_NE(strErr.find(strWiped + g_pszSummary + "\r\n"), std::string::npos) << strErr;
     // Progress goes to stderr only.
     EXPECT_EQ(result.strOut, Pair(false).strOut);

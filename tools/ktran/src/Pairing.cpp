@@ -29,36 +29,43 @@ long ClaimedTwice(const CClaims& claims)
     return nTwice;
 }
 
-std::vector<CPair> PairRecords(CDatabase& dbA, CDatabase& dbB, const std::string& strPathB, CProgress& progress,
-                               CClaims& claims)
-{
-    const long nTotal = dbB.Db().GetRecordCount();
-    const std::string strTask = "pairing " + strPathB;
-    std::vector<CPair> pairs;
-    pairs.reserve(static_cast<size_t>(nTotal));
-    claims.reserve(static_cast<size_t>(nTotal));
-    // B's records lie in its record list in the order they were added, which
-    // is file order.
-    CKTranRec* pRecord = nullptr;
-    for (KRETURNCODE eMove = dbB.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = dbB.Db().MoveNext(pRecord)) {
+// Pairs each record of B as the loader hands it over, then takes it out of
+// B again: a record of B is compared once, right after it is read, so B
+// never has to be held whole. The loader keeps B's ids to refuse a
+// duplicate, as the database would have.
+class CPairer {
+public:
+    CPairer(CDatabase& dbA, CDatabase& dbB, CPairing& pairing, CClaims& claims)
+        : m_dbA(dbA), m_dbB(dbB), m_pairing(pairing), m_claims(claims)
+    {
+    }
+
+    void operator()(CKTranRec& record)
+    {
         CPair pair;
-        pair.strB = CDatabase::RecordId(*pRecord);
+        pair.strB = CDatabase::RecordId(record);
         CKTranRec* pMatch = nullptr;
-        const KRETURNCODE eMatch = dbA.Db().GetMatchingRecord(pRecord, pMatch);
+        const KRETURNCODE eMatch = m_dbA.Db().GetMatchingRecord(&record, pMatch);
         if (eMatch != KRC_NODATA)
             CheckResult(eMatch, "pairing record '" + pair.strB + "'");
         pair.bPaired = eMatch == KRC_OK;
         if (pair.bPaired) {
             pair.strA = CDatabase::RecordId(*pMatch);
-            claims.push_back(pMatch);
+            m_claims.push_back(pMatch);
         }
-        pairs.push_back(pair);
-        progress.Step(strTask, static_cast<long>(pairs.size()), nTotal);
+        m_pairing.pairs.push_back(std::move(pair));
+        // The record just added is the cursor's, and the only one.
+        const KRETURNCODE eDelete = m_dbB.Db().DeleteCurrentRecord();
+        if (eDelete != KRC_EOF)
+            CheckResult(eDelete, "releasing record '" + m_pairing.pairs.back().strB + "'");
     }
-    progress.Clear();
-    std::sort(claims.begin(), claims.end(), std::less<CKTranRec*>());
-    return pairs;
-}
+
+private:
+    CDatabase& m_dbA;
+    CDatabase& m_dbB;
+    CPairing& m_pairing;
+    CClaims& m_claims;
+};
 
 std::vector<std::string> UnpairedRecords(CDatabase& db, const CClaims& claims)
 {
@@ -85,13 +92,17 @@ CPairing PairFiles(const CPairRequest& request)
     CDatabase dbA(request.schema);
     LoadRecords(dbA, request.schema, request.strPathA, progress, request.input, request.pValuesA);
     CDatabase dbB(request.schema, dbA);
-    LoadRecords(dbB, request.schema, request.strPathB, progress, request.input, request.pValuesB);
-
     CPairing pairing;
     CClaims claims;
-    pairing.pairs = PairRecords(dbA, dbB, request.strPathB, progress, claims);
+    const CRecordHandler pair = CPairer(dbA, dbB, pairing, claims);
+    CLoadOptions load;
+    load.strTask = "pairing " + request.strPathB;
+    load.pValues = request.pValuesB;
+    load.pOnRecord = &pair;
+    LoadRecords(dbB, request.schema, request.strPathB, progress, request.input, load);
+    std::sort(claims.begin(), claims.end(), std::less<CKTranRec*>());
     pairing.nRecordsA = dbA.Db().GetRecordCount();
-    pairing.nRecordsB = dbB.Db().GetRecordCount();
+    pairing.nRecordsB = static_cast<long>(pairing.pairs.size());
     pairing.nClaimedTwice = ClaimedTwice(claims);
     if (request.bListUnpairedA)
         pairing.unpairedA = UnpairedRecords(dbA, claims);

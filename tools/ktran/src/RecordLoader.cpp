@@ -45,9 +45,10 @@ void RefuseNulBytes(const std::string& strPath, const std::string& strData)
 class CRecordLoader {
 public:
     CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
-                  const CInputOptions& options, CLoadedRecords* pValues)
+                  const CInputOptions& options, const CLoadOptions& load)
         : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
-          m_pValues(pValues), m_eFormat(FormatOf(options, strPath)), m_strTask("loading " + strPath)
+          m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_eFormat(FormatOf(options, strPath)),
+          m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask)
     {
         m_fieldsById.reserve(schema.fields.size());
         for (const CFieldDef& field : schema.fields)
@@ -81,7 +82,9 @@ private:
             m_bHeaderRead = true;
             return;
         }
-        AddRecord(row);
+        CKTranRec& record = AddRecord(row);
+        if (m_pOnRecord != nullptr)
+            (*m_pOnRecord)(record);
         m_progress.Step(m_strTask, ++m_nRecords);
     }
 
@@ -142,7 +145,7 @@ private:
         return it == m_fieldsById.end() ? nullptr : it->second;
     }
 
-    void AddRecord(const CCsvRow& row)
+    CKTranRec& AddRecord(const CCsvRow& row)
     {
         if (row.cells.size() != m_columns.size()) {
             const size_t nFirstWrong = std::min(row.cells.size(), m_columns.size());
@@ -159,6 +162,7 @@ private:
         }
         if (pLoaded != nullptr)
             pLoaded->nStatus = static_cast<int>(pRecord->GetRecordStatus());
+        return *pRecord;
     }
 
     CLoadedRecord* StartLoaded(CKTranRec& record)
@@ -193,23 +197,33 @@ private:
 
     CKTranRec* NewRecord(const CCsvRow& row)
     {
-        CKTranRec* pRecord = nullptr;
-        if (m_nIdColumn != g_nNoColumn && !row.cells[m_nIdColumn].strText.empty()) {
-            const std::string& strId = row.cells[m_nIdColumn].strText;
-            CheckId(row, m_nIdColumn, strId);
-            if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
-                FailAddNew(row, m_nIdColumn, strId);
-            m_recordLines.push_back(row.nLine);
-            return pRecord;
-        }
+        if (m_nIdColumn != g_nNoColumn && !row.cells[m_nIdColumn].strText.empty())
+            return NewRecord(row, m_nIdColumn, row.cells[m_nIdColumn].strText);
         // Without an id of its own a record is named by its data row's
         // number, so that output joins back to the input and two runs agree.
-        const std::string strId = std::to_string(m_nRecords + 1);
-        CheckId(row, 0, strId);
+        return NewRecord(row, 0, std::to_string(m_nRecords + 1));
+    }
+
+    CKTranRec* NewRecord(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    {
+        CheckId(row, nColumn, strId);
+        if (m_pOnRecord != nullptr)
+            KeepId(row, nColumn, strId);
+        CKTranRec* pRecord = nullptr;
         if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
-            FailAddNew(row, 0, strId);
-        m_recordLines.push_back(row.nLine);
+            FailAddNew(row, nColumn, strId);
+        if (m_pOnRecord == nullptr)
+            m_recordLines.push_back(row.nLine);
         return pRecord;
+    }
+
+    // Records handed on may leave the database at once, and with them the
+    // database's knowledge of their ids.
+    void KeepId(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    {
+        const auto inserted = m_linesById.emplace(strId, row.nLine);
+        if (!inserted.second)
+            FailDuplicate(row, nColumn, strId, inserted.first->second);
     }
 
     // Record ids are keys: one record each, and printable on one line of
@@ -225,9 +239,13 @@ private:
     {
         const long nFirstLine = GetLastKestError() == KERR_BAD_RECORD_ID ? LineOfId(strId) : 0;
         if (nFirstLine > 0)
-            Fail(row, nColumn, "duplicate record id '" + ShownCell(strId) + "' (also on line " +
-                                   std::to_string(nFirstLine) + ")");
+            FailDuplicate(row, nColumn, strId, nFirstLine);
         ThrowRefused(Place(row, nColumn).Where() + "adding a record");
+    }
+
+    [[noreturn]] void FailDuplicate(const CCsvRow& row, size_t nColumn, const std::string& strId, long nFirstLine) const
+    {
+        Fail(row, nColumn, "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(nFirstLine) + ")");
     }
 
     // The line of the record that holds this id, or 0 when none is found.
@@ -274,12 +292,14 @@ private:
     CProgress& m_progress;
     const CInputOptions& m_options;
     CLoadedRecords* m_pValues;
+    const CRecordHandler* m_pOnRecord;
     const EInputFormat m_eFormat;
     const std::string m_strTask;
     bool m_bHeaderRead = false;
     std::vector<CColumn> m_columns;
     std::unordered_map<std::string, const CFieldDef*> m_fieldsById;
     std::vector<long> m_recordLines;   // the line of each record added, in list order
+    std::unordered_map<std::string, long> m_linesById;   // with records handed on: the line of each id
     size_t m_nIdColumn = g_nNoColumn;
     long m_nRecords = 0;
 };
@@ -287,8 +307,16 @@ private:
 } // namespace
 
 void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                 const CInputOptions& options, const CLoadOptions& load)
+{
+    CRecordLoader(db, schema, strPath, progress, options, load).Load();
+    progress.Clear();
+}
+
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
                  const CInputOptions& options, CLoadedRecords* pValues)
 {
-    CRecordLoader(db, schema, strPath, progress, options, pValues).Load();
-    progress.Clear();
+    CLoadOptions load;
+    load.pValues = pValues;
+    LoadRecords(db, schema, strPath, progress, options, load);
 }
