@@ -17,10 +17,14 @@ constexpr std::size_t kMinBuckets = 16;
 // many records since the last build starts over.
 constexpr std::size_t kMaxEntries = 0xFFFFFFF0u;
 
+// Twice as many buckets as entries: a key that is absent (half the queries
+// of a typical pairing) then mostly lands in an empty bucket or one whose
+// only entry is told apart by the key copied into the bucket, and reads no
+// entry at all.
 std::size_t BucketCountFor(std::size_t nEntries)
 {
     std::size_t nBuckets = kMinBuckets;
-    while (nBuckets < nEntries)
+    while (nBuckets < 2 * nEntries)
         nBuckets *= 2;
     return nBuckets;
 }
@@ -76,7 +80,7 @@ void CKMatchState::Adopt(CKTranRec& record) noexcept
         m_dirty.push_back(nEntry);
         record.m_nMatchEntry = nEntry;
         ++m_nLive;
-        if (m_entries.size() > m_buckets.size())
+        if (2 * m_entries.size() > m_buckets.size())
             GrowTable();
     } catch (CException* e) {
         // Keeping up is the index's own business: without memory it is
@@ -319,6 +323,8 @@ CKMatchState::SCursor CKMatchState::Begin(std::uint64_t qwKey, bool bKeyed) cons
         cursor.pKeyed = bucket.pHeadRecord;
         return cursor;
     }
+    if (bucket.nHead == bucket.nTail)
+        return cursor;   // the only entry has another key
     cursor.nKeyed = NextKeyed(m_entries[bucket.nHead].nNext, qwKey);
     cursor.pKeyed = cursor.nKeyed != kNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
     return cursor;

@@ -145,7 +145,7 @@ private:
     std::uint32_t NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const;
 
     KMatchVector<SEntry> m_entries;
-    KMatchVector<SBucket> m_buckets;   // a power of two, no fewer than the entries
+    KMatchVector<SBucket> m_buckets;   // a power of two, at least twice the entries
     KMatchVector<std::uint32_t> m_loud;   // ascending entry numbers
     KMatchVector<std::uint32_t> m_dirty;
     KMatchVector<SMatchField> m_fields;
