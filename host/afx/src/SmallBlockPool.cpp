@@ -174,37 +174,40 @@ bool Owns(const void* p)
     return g_pool.bReserved && n >= nBase && n - nBase < g_pool.nCarved;
 }
 
-}  // namespace
-
-bool Serves(std::size_t nBytes) noexcept
+// The allocation and release themselves, with the lock held or not needed.
+// Carving a new slab is kept apart from the common cases (a released block
+// to reuse, room left in the slab), so that those stay short.
+__attribute__((noinline)) void* AllocFromNewSlab(SizeClass& sizeClass, std::size_t nSteps)
 {
-    return nBytes > 0 && nBytes <= kLargest;
+    if (!NewSlab(sizeClass, nSteps))
+        return nullptr;
+    void* p = sizeClass.pBump;
+    sizeClass.pBump += nSteps * kStep;
+    g_pool.nInUse += nSteps * kStep;
+    return p;
 }
 
-void* Alloc(std::size_t nBytes) noexcept
+inline void* AllocHeld(std::size_t nBytes)
 {
     const std::size_t nSteps = (nBytes + kStep - 1) / kStep;
     const std::size_t nSize = nSteps * kStep;
-    CPoolLock lock;
     SizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
     void* p = sizeClass.pFree;
     if (p != nullptr) {
         sizeClass.pFree = sizeClass.pFree->pNext;
-    } else {
-        if (sizeClass.pBump == nullptr || sizeClass.pBump + nSize > sizeClass.pSlabEnd) {
-            if (!NewSlab(sizeClass, nSteps))
-                return nullptr;
-        }
+    } else if (static_cast<std::size_t>(sizeClass.pSlabEnd - sizeClass.pBump) >= nSize) {
+        // A class without a slab has both pointers null: no room.
         p = sizeClass.pBump;
         sizeClass.pBump += nSize;
+    } else {
+        return AllocFromNewSlab(sizeClass, nSteps);
     }
     g_pool.nInUse += nSize;
     return p;
 }
 
-bool Free(void* p) noexcept
+inline bool FreeHeld(void* p)
 {
-    CPoolLock lock;
     if (!Owns(p))
         return false;
     const std::size_t nOffset = static_cast<std::size_t>(static_cast<char*>(p) - g_pool.pBase);
@@ -217,6 +220,37 @@ bool Free(void* p) noexcept
     if (g_pool.nInUse == 0 && g_pool.nCarved >= kReturnBytes)
         ReturnPages();
     return true;
+}
+
+__attribute__((noinline)) void* AllocLocked(std::size_t nBytes)
+{
+    CPoolLock lock;
+    return AllocHeld(nBytes);
+}
+
+__attribute__((noinline)) bool FreeLocked(void* p)
+{
+    CPoolLock lock;
+    return FreeHeld(p);
+}
+
+}  // namespace
+
+bool Serves(std::size_t nBytes) noexcept
+{
+    return nBytes > 0 && nBytes <= kLargest;
+}
+
+// A process that has never started a thread takes neither the lock nor the
+// lock object's own test.
+void* Alloc(std::size_t nBytes) noexcept
+{
+    return KTRAN_POOL_ONE_THREAD() ? AllocHeld(nBytes) : AllocLocked(nBytes);
+}
+
+bool Free(void* p) noexcept
+{
+    return KTRAN_POOL_ONE_THREAD() ? FreeHeld(p) : FreeLocked(p);
 }
 
 std::size_t BytesInUse() noexcept
