@@ -17,15 +17,19 @@
 
 namespace {
 
-std::array<bool, 256> StripTable()
+// Each byte as the key reads it: 0 for the strip set (and the terminator),
+// ASCII capitals lowered, every other byte as it is.
+std::array<unsigned char, 256> FoldTable()
 {
-    std::array<bool, 256> table{};
+    std::array<unsigned char, 256> table{};
+    for (int ch = 1; ch < 256; ++ch)
+        table[ch] = static_cast<unsigned char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
     for (const char* p = kMatchStripSet; *p != '\0'; ++p)
-        table[static_cast<unsigned char>(*p)] = true;
+        table[static_cast<unsigned char>(*p)] = 0;
     return table;
 }
 
-const std::array<bool, 256> g_abStrip = StripTable();
+const std::array<unsigned char, 256> g_abFold = FoldTable();
 
 // A strong 64-bit finaliser, so that the low bits that pick a bucket
 // depend on every bit of the key.
@@ -44,18 +48,34 @@ inline std::uint64_t Combine(std::uint64_t qwKey, std::uint64_t qwPart)
     return Mix(qwKey + 0x9e3779b97f4a7c15ULL + qwPart);
 }
 
+// The kept bytes are gathered eight at a time into a word, and each full
+// word is mixed in: no multiplication waits on every byte.
 std::uint64_t StringKey(const char* psz)
 {
-    std::uint64_t qwHash = 0xcbf29ce484222325ULL;   // FNV-1a
+    constexpr std::uint64_t kEmpty = 0xcbf29ce484222325ULL;
     if (psz == nullptr)
-        return qwHash;
+        return kEmpty;
+    std::uint64_t qwHash = kEmpty;
+    std::uint64_t qwWord = 0;
+    unsigned nShift = 0;
+    std::uint64_t nKept = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(psz); *p != 0; ++p) {
-        if (g_abStrip[*p])
+        const std::uint64_t ch = g_abFold[*p];
+        if (ch == 0)
             continue;
-        const unsigned char ch = (*p >= 'A' && *p <= 'Z') ? static_cast<unsigned char>(*p - 'A' + 'a') : *p;
-        qwHash = (qwHash ^ ch) * 0x100000001b3ULL;
+        qwWord |= ch << nShift;
+        ++nKept;
+        nShift += 8;
+        if (nShift == 64) {
+            qwHash = (qwHash ^ qwWord) * 0x9e3779b97f4a7c15ULL;
+            qwHash ^= qwHash >> 29;
+            qwWord = 0;
+            nShift = 0;
+        }
     }
-    return qwHash;
+    if (nKept == 0)
+        return kEmpty;   // as a null string: both key as ""
+    return Mix(qwHash ^ qwWord ^ (nKept << 56) ^ (static_cast<std::uint64_t>(nShift) << 48));
 }
 
 // False for a value that equals nothing.
