@@ -48,34 +48,50 @@ inline std::uint64_t Combine(std::uint64_t qwKey, std::uint64_t qwPart)
     return Mix(qwKey + 0x9e3779b97f4a7c15ULL + qwPart);
 }
 
-// The kept bytes are gathered eight at a time into a word, and each full
-// word is mixed in: no multiplication waits on every byte.
+constexpr std::uint64_t kEmptyKey = 0xcbf29ce484222325ULL;
+constexpr std::size_t kKeptChunk = 256;   // a multiple of eight
+
+// Mixes in nBytes kept bytes (a multiple of eight), a word at a time.
+std::uint64_t MixWords(std::uint64_t qwHash, const unsigned char* pb, std::size_t nBytes)
+{
+    for (std::size_t i = 0; i < nBytes; i += 8) {
+        std::uint64_t qwWord = 0;
+        std::memcpy(&qwWord, pb + i, 8);
+        qwHash = (qwHash ^ qwWord) * 0x9e3779b97f4a7c15ULL;
+        qwHash ^= qwHash >> 29;
+    }
+    return qwHash;
+}
+
+// The kept bytes are first gathered without a branch per byte, then mixed
+// in a word at a time; the key depends on them alone, not on where the
+// gathering had to stop and mix.
 std::uint64_t StringKey(const char* psz)
 {
-    constexpr std::uint64_t kEmpty = 0xcbf29ce484222325ULL;
     if (psz == nullptr)
-        return kEmpty;
-    std::uint64_t qwHash = kEmpty;
-    std::uint64_t qwWord = 0;
-    unsigned nShift = 0;
-    std::uint64_t nKept = 0;
+        return kEmptyKey;
+    unsigned char abKept[kKeptChunk + 8];
+    std::size_t nKept = 0;
+    std::uint64_t nTotal = 0;
+    std::uint64_t qwHash = kEmptyKey;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(psz); *p != 0; ++p) {
-        const std::uint64_t ch = g_abFold[*p];
-        if (ch == 0)
-            continue;
-        qwWord |= ch << nShift;
-        ++nKept;
-        nShift += 8;
-        if (nShift == 64) {
-            qwHash = (qwHash ^ qwWord) * 0x9e3779b97f4a7c15ULL;
-            qwHash ^= qwHash >> 29;
-            qwWord = 0;
-            nShift = 0;
+        const unsigned char ch = g_abFold[*p];
+        abKept[nKept] = ch;
+        nKept += ch != 0 ? 1 : 0;
+        if (nKept == kKeptChunk) {
+            qwHash = MixWords(qwHash, abKept, kKeptChunk);
+            nTotal += kKeptChunk;
+            nKept = 0;
         }
     }
-    if (nKept == 0)
-        return kEmpty;   // as a null string: both key as ""
-    return Mix(qwHash ^ qwWord ^ (nKept << 56) ^ (static_cast<std::uint64_t>(nShift) << 48));
+    nTotal += nKept;
+    if (nTotal == 0)
+        return kEmptyKey;   // as a null string: both key as ""
+    const std::size_t nWhole = nKept & ~std::size_t(7);
+    qwHash = MixWords(qwHash, abKept, nWhole);
+    std::uint64_t qwLast = 0;
+    std::memcpy(&qwLast, abKept + nWhole, nKept - nWhole);
+    return Mix(qwHash ^ qwLast ^ (nTotal << 48));
 }
 
 // False for a value that equals nothing.
