@@ -98,6 +98,7 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
     std::uint64_t qwKey = 0;
     const bool bKeyed = CKMatchState::KeyOf(*pRecord, fields, givenSlots.data(), qwKey);
     CKMatchState::SCursor cursor = pState->Begin(qwKey, bKeyed);
+    pState->Prefetch(cursor);
     CKTranRec* pLast = nullptr;
     for (CKTranRec* pCandidate = pState->Next(cursor); pCandidate != nullptr; pCandidate = pState->Next(cursor)) {
         pLast = pCandidate;

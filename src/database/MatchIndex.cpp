@@ -52,6 +52,7 @@ void CKMatchState::Drop() noexcept
 {
     ++m_nChanges;
     Release(m_entries);
+    Release(m_hints);
     Release(m_buckets);
     Release(m_loud);
     Release(m_dirty);
@@ -77,6 +78,7 @@ void CKMatchState::Adopt(CKTranRec& record) noexcept
         }
         const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
         m_entries.push_back(SEntry{&record, 0, kNoEntry, kNoEntry, kNowhere, 1});
+        m_hints.push_back(SHint{});
         m_dirty.push_back(nEntry);
         record.m_nMatchEntry = nEntry;
         ++m_nLive;
@@ -173,6 +175,7 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStri
     m_pSchema = &schema;
     m_nSchemaSize = schema.GetCount();
     m_entries.reserve(nRecords);
+    m_hints.reserve(nRecords);
     m_buckets.assign(BucketCountFor(nRecords), SBucket{0, nullptr, kNoEntry, kNoEntry});
     for (POSITION pos = records.GetHeadPosition(); pos != nullptr;) {
         CKTranRec* pRecord = static_cast<CKTranRec*>(records.GetNext(pos));
@@ -186,6 +189,7 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStri
         }
         const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
         m_entries.push_back(SEntry{pRecord, 0, kNoEntry, kNoEntry, kNowhere, 0});
+        m_hints.push_back(SHint{});
         pRecord->m_nMatchEntry = nEntry;
         Place(nEntry);
     }
@@ -227,6 +231,26 @@ void CKMatchState::Place(std::uint32_t nEntry)
     entry.qwKey = qwKey;
     Link(nEntry);
     entry.ePlace = kKeyed;
+    NoteHint(nEntry);
+}
+
+void CKMatchState::NoteHint(std::uint32_t nEntry)
+{
+    const CKTranRec& record = *m_entries[nEntry].pRecord;
+    SHint& hint = m_hints[nEntry];
+    std::size_t nLine = 0;
+    hint.apLine[nLine++] = &record;
+    const CPtrArray* pValues = record.m_pValues;
+    hint.apLine[nLine++] = pValues;
+    hint.apLine[nLine++] = pValues->GetData();
+    for (const SMatchField& field : m_fields) {
+        if (nLine == kHintLines)
+            break;
+        const tagKFIELD* pValue = KRec::SlotValue(*pValues, field.nSlot);
+        hint.apLine[nLine++] = field.eType == KFT_STRING ? static_cast<const void*>(pValue->pszValue) : pValue;
+    }
+    while (nLine < kHintLines)
+        hint.apLine[nLine++] = nullptr;
 }
 
 void CKMatchState::Unplace(std::uint32_t nEntry) noexcept
@@ -301,6 +325,15 @@ void CKMatchState::GrowTable()
             m_entries[bucket.nTail].nNext = nEntry;
         bucket.nTail = nEntry;
     }
+}
+
+void CKMatchState::Prefetch(const SCursor& cursor) const
+{
+    if (cursor.nKeyed == kNoEntry)
+        return;
+    for (const void* pLine : m_hints[cursor.nKeyed].apLine)
+        if (pLine != nullptr)
+            __builtin_prefetch(pLine);
 }
 
 std::uint32_t CKMatchState::NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const

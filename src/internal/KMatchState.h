@@ -84,6 +84,12 @@ public:
     SCursor Begin(std::uint64_t qwKey, bool bKeyed) const;
     CKTranRec* Next(SCursor& cursor) const;
 
+    // Asks the processor for the memory that comparing with the cursor's
+    // next keyed candidate reads (the record, its value array, the values
+    // compared), all at once: the comparison would otherwise wait on each
+    // in turn. Only a hint: nothing is read through it.
+    void Prefetch(const SCursor& cursor) const;
+
     int IsBuilt() const { return m_bBuilt; }
 
     // Counts every change the index hears of (records added, written,
@@ -119,6 +125,14 @@ private:
         std::uint8_t bDirty;
     };
 
+    // Where a keyed entry's record kept what a comparison reads when it was
+    // filed; stale once the record changes, which files it again before
+    // the next query. Never dereferenced.
+    static constexpr std::size_t kHintLines = 8;
+    struct SHint {
+        const void* apLine[kHintLines];
+    };
+
     // The head of each chain is copied into its bucket, so that a lookup
     // whose first candidate is the answer reads the bucket and the record,
     // not the entry too.
@@ -135,6 +149,7 @@ private:
                bool& bFollowed);
     void Refile();
     void Place(std::uint32_t nEntry);
+    void NoteHint(std::uint32_t nEntry);
     void Unplace(std::uint32_t nEntry) noexcept;
     void Link(std::uint32_t nEntry);
     void Unlink(std::uint32_t nEntry) noexcept;
@@ -145,6 +160,7 @@ private:
     std::uint32_t NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const;
 
     KMatchVector<SEntry> m_entries;
+    KMatchVector<SHint> m_hints;   // one per entry
     KMatchVector<SBucket> m_buckets;   // a power of two, at least twice the entries
     KMatchVector<std::uint32_t> m_loud;   // ascending entry numbers
     KMatchVector<std::uint32_t> m_dirty;
