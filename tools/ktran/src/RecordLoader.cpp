@@ -10,6 +10,7 @@
 #include "CsvDialect.h"
 #include "CsvReader.h"
 #include "IcalReader.h"
+#include "IdSet.h"
 #include "InputFile.h"
 #include "KtranError.h"
 #include "TextFold.h"
@@ -212,8 +213,7 @@ private:
         CKTranRec* pRecord = nullptr;
         if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
             FailAddNew(row, nColumn, strId);
-        if (m_pOnRecord == nullptr)
-            m_recordLines.push_back(row.nLine);
+        m_recordLines.push_back(row.nLine);
         return pRecord;
     }
 
@@ -221,9 +221,9 @@ private:
     // database's knowledge of their ids.
     void KeepId(const CCsvRow& row, size_t nColumn, const std::string& strId)
     {
-        const auto inserted = m_linesById.emplace(strId, row.nLine);
-        if (!inserted.second)
-            FailDuplicate(row, nColumn, strId, inserted.first->second);
+        const size_t nFirst = m_ids.Add(strId);
+        if (nFirst != CIdSet::kNone)
+            FailDuplicate(row, nColumn, strId, m_recordLines[nFirst]);
     }
 
     // Record ids are keys: one record each, and printable on one line of
@@ -299,7 +299,7 @@ private:
     std::vector<CColumn> m_columns;
     std::unordered_map<std::string, const CFieldDef*> m_fieldsById;
     std::vector<long> m_recordLines;   // the line of each record added, in list order
-    std::unordered_map<std::string, long> m_linesById;   // with records handed on: the line of each id
+    CIdSet m_ids;   // with records handed on: every id so far, numbered as m_recordLines
     size_t m_nIdColumn = g_nNoColumn;
     long m_nRecords = 0;
 };
