@@ -191,10 +191,25 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStri
         m_entries.push_back(SEntry{pRecord, 0, kNoEntry, kNoEntry, kNowhere, 0});
         m_hints.push_back(SHint{});
         pRecord->m_nMatchEntry = nEntry;
-        Place(nEntry);
+        m_entries[nEntry].ePlace = Classify(nEntry);
     }
+    LinkKeyedEntries();
     m_nLive = m_entries.size();
     m_bBuilt = 1;
+}
+
+// The buckets of a large index are all over memory: asking for the bucket
+// of an entry a little ahead lets the misses of several entries overlap.
+void CKMatchState::LinkKeyedEntries()
+{
+    constexpr std::size_t kAhead = 16;
+    const std::size_t nEntries = m_entries.size();
+    for (std::size_t nEntry = 0; nEntry < nEntries; ++nEntry) {
+        if (nEntry + kAhead < nEntries && m_entries[nEntry + kAhead].ePlace == kKeyed)
+            __builtin_prefetch(&BucketOf(m_entries[nEntry + kAhead].qwKey), 1);
+        if (m_entries[nEntry].ePlace == kKeyed)
+            Link(static_cast<std::uint32_t>(nEntry));
+    }
 }
 
 void CKMatchState::Refile()
@@ -213,6 +228,16 @@ void CKMatchState::Refile()
 
 void CKMatchState::Place(std::uint32_t nEntry)
 {
+    const EPlace ePlace = Classify(nEntry);
+    if (ePlace == kKeyed)
+        Link(nEntry);
+    m_entries[nEntry].ePlace = ePlace;
+}
+
+// Where the entry belongs; a loud one joins the loud list, a keyed one gets
+// its key and hints but is not linked yet.
+CKMatchState::EPlace CKMatchState::Classify(std::uint32_t nEntry)
+{
     SEntry& entry = m_entries[nEntry];
     const CKTranRec& record = *entry.pRecord;
     if (IsLoudCandidate(record)) {
@@ -220,18 +245,14 @@ void CKMatchState::Place(std::uint32_t nEntry)
         // in the middle.
         auto it = std::lower_bound(m_loud.begin(), m_loud.end(), nEntry);
         m_loud.insert(it, nEntry);
-        entry.ePlace = kLoud;
-        return;
+        return kLoud;
     }
     std::uint64_t qwKey = 0;
-    if (!KeyOf(record, m_fields, nullptr, qwKey)) {
-        entry.ePlace = kNowhere;   // can never be equal to anything
-        return;
-    }
+    if (!KeyOf(record, m_fields, nullptr, qwKey))
+        return kNowhere;   // can never be equal to anything
     entry.qwKey = qwKey;
-    Link(nEntry);
-    entry.ePlace = kKeyed;
     NoteHint(nEntry);
+    return kKeyed;
 }
 
 void CKMatchState::NoteHint(std::uint32_t nEntry)

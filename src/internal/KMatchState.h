@@ -149,6 +149,8 @@ private:
                bool& bFollowed);
     void Refile();
     void Place(std::uint32_t nEntry);
+    EPlace Classify(std::uint32_t nEntry);
+    void LinkKeyedEntries();
     void NoteHint(std::uint32_t nEntry);
     void Unplace(std::uint32_t nEntry) noexcept;
     void Link(std::uint32_t nEntry);
