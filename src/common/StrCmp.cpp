@@ -24,10 +24,14 @@ int KStrEqualNoCase(const char* pszA, const char* pszB)
         return pszA == pszB;
     const unsigned char* a = reinterpret_cast<const unsigned char*>(pszA);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(pszB);
+    // Most bytes compared are equal as they stand; only a difference needs
+    // folding.
     for (;; ++a, ++b) {
-        if (FoldAscii(*a) != FoldAscii(*b))
+        if (*a == *b) {
+            if (*a == 0)
+                return 1;
+        } else if (FoldAscii(*a) != FoldAscii(*b)) {
             return 0;
-        if (*a == 0)
-            return 1;
+        }
     }
 }

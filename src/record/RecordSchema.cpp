@@ -11,8 +11,14 @@ namespace {
 KRETURNCODE ReadFieldEntry(const CMapStringToPtr& fieldMap, POSITION& pos, CString& strFieldId, CString& strName,
                            KFIELDTYPE& eType, unsigned long& dwFlags, unsigned short& wDisplayOrder)
 {
+    // The id is copied before the position moves: a copy that raises leaves
+    // the walk where it was.
+    POSITION posNext = pos;
+    const char* pszKey = nullptr;
     void* pEntry = nullptr;
-    fieldMap.GetNextAssoc(pos, strFieldId, pEntry);
+    fieldMap.GetNextAssoc(posNext, pszKey, pEntry);
+    strFieldId = pszKey;
+    pos = posNext;
     const tagKTRANFIELDTEMPLATE* pTemplate = static_cast<const tagKTRANFIELDTEMPLATE*>(pEntry);
     if (pTemplate == nullptr)
         return KRC_NODATA;

@@ -61,10 +61,18 @@ CString& CString::operator=(const CString& src)
     return *this;
 }
 
+// The common case, a text that fits the buffer at hand, is copied with its
+// NUL in one move; memmove, as the text may be this string's own tail.
 CString& CString::operator=(const char* psz)
 {
     psz = NonNull(psz);
-    Assign(psz, CheckedLength(std::strlen(psz)));
+    const std::size_t nLength = std::strlen(psz);
+    if (nLength <= static_cast<std::size_t>(m_nCapacity)) {
+        std::memmove(m_pchData, psz, nLength + 1);
+        m_nLength = static_cast<int>(nLength);
+        return *this;
+    }
+    Assign(psz, CheckedLength(nLength));
     return *this;
 }
 
