@@ -89,6 +89,13 @@ TEST_F(MatchingValueTest, StringRules)
         // Only A-Z fold; bytes above 0x7F compare as they are.
         {"caf\xE9", "CAF\xE9", 1, 1},
         {"caf\xE9", "caf\xC9", 1, 0},
+        // The letters at both ends of the range fold; bytes beyond it that
+        // are also 0x20 apart do not.
+        {"AZaz", "azAZ", 1, 1},
+        {"x[y\\", "x{y|", 1, 0},
+        // A difference in case anywhere, the last byte included.
+        {"abcdefghijK", "ABCDEFGHIJk", 1, 1},
+        {"abcdefghijK", "ABCDEFGHIJl", 1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StringsEqual(c.a, c.b, c.bEmptyEqual), c.bExpected)

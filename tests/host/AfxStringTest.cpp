@@ -150,6 +150,50 @@ TEST(AfxString, TextsUpToTheInlineSizeNeedNoAllocation)
     EXPECT_TRUE(bRaised) << "one character past the inline size needs the heap";
 }
 
+TEST(AfxString, AssignmentReusesABufferThatFits)
+{
+    const std::string strHalf(60, 'm');
+    const CString strHalfSource(strHalf.c_str());
+    CString str(kLong.c_str());   // a heap buffer for 120 characters
+    FaultGuard guard;
+    AfxFaultArm(0, AFX_FAULT_MEMORY);   // from here on, an allocation raises
+
+    const struct {
+        const char* pszName;
+        void (*pfnChange)(CString&, const CString&);
+        std::string strExpected;
+    } kSteps[] = {
+        {"shrink to short", [](CString& s, const CString&) { s = "abc"; }, "abc"},
+        {"empty", [](CString& s, const CString&) { s = ""; }, ""},
+        {"grow back to the full buffer", [](CString& s, const CString&) { s = kLong.c_str(); }, kLong},
+        {"own tail", [](CString& s, const CString&) { s = s.GetString() + 100; }, kLong.substr(100)},
+        {"from another string", [](CString& s, const CString& src) { s = src; }, strHalf},
+        {"itself", [](CString& s, const CString&) { const CString& rSame = s; s = rSame; }, strHalf},
+        {"own text as a pointer", [](CString& s, const CString&) { s = s.GetString(); }, strHalf},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.pszName);
+        step.pfnChange(str, strHalfSource);
+        EXPECT_EQ(std::string(str), step.strExpected);
+        EXPECT_EQ(str.GetLength(), static_cast<int>(step.strExpected.size()));
+    }
+    EXPECT_EQ(AfxFaultHits(), 0);
+
+    // One character more than the buffer holds needs a new one, and its
+    // failure leaves the text as it was.
+    const std::string strTooLong(kLong.size() + 1, 'T');
+    bool bRaised = false;
+    try {
+        str = strTooLong.c_str();
+    } catch (CMemoryException* e) {
+        e->Delete();
+        bRaised = true;
+    }
+    EXPECT_TRUE(bRaised);
+    EXPECT_EQ(std::string(str), strHalf);
+    EXPECT_EQ(str.GetLength(), static_cast<int>(strHalf.size()));
+}
+
 TEST(AfxString, FailedAllocationKeepsTheOldValue)
 {
     static const std::string kLonger(300, 'G');   // needs a new block even over kLong

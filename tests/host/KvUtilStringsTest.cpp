@@ -83,6 +83,43 @@ TEST(KvUtilStrings, StripCharsRemovesEveryCharacterOfTheSet)
     }
 }
 
+// A set is read afresh by every call: sets that differ from one used
+// before only slightly, or only in their text at the same address, strip
+// by their own text.
+TEST(KvUtilStrings, StripCharsFollowsTheSetOfEachCall)
+{
+    const std::string strModule(kModuleStripSet);
+    const struct {
+        std::string strSet;
+        const char* pszExpected;
+    } kSteps[] = {
+        {strModule, "abcd"},
+        {strModule.substr(0, strModule.size() - 1), "a/bcd"},   // without the solidus
+        {strModule + "b", "acd"},
+        {strModule, "abcd"},
+        {"-", "a/b cd"},
+        {strModule + std::string(100, 'b'), "acd"},
+        {strModule, "abcd"},
+    };
+    const char kSource[] = "a/b c-d";
+    char achSet[256];
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.strSet);
+        ASSERT_LT(step.strSet.size(), sizeof achSet);
+        std::memcpy(achSet, step.strSet.c_str(), step.strSet.size() + 1);
+        const std::string strOwnCopy(step.strSet);
+        for (const char* pszSet : {static_cast<const char*>(achSet), strOwnCopy.c_str()}) {
+            char achDst[sizeof kSource];
+            ASSERT_EQ(StripChars(kSource, achDst, pszSet), KRC_OK);
+            EXPECT_STREQ(achDst, step.pszExpected);
+        }
+        char achInPlace[sizeof kSource];
+        std::memcpy(achInPlace, kSource, sizeof kSource);
+        ASSERT_EQ(StripChars(achInPlace, achInPlace, achSet), KRC_OK);
+        EXPECT_STREQ(achInPlace, step.pszExpected) << "source and destination the same buffer";
+    }
+}
+
 TEST(KvUtilStrings, StripCharsRefusesNullBuffers)
 {
     char achDst[8];
