@@ -66,9 +66,9 @@ KRETURNCODE CKTranRec::GetFirstFieldInfo(CString& strFieldId, CString& strName, 
     if (m_pFieldMap == nullptr)
         return KFail(KERR_DB_CORRUPT, "CKTranRec::GetFirstFieldInfo : Database is corrupted\n");
     m_posFieldIter = m_pFieldMap->IsEmpty() ? nullptr : m_pFieldMap->GetStartPosition();
-    if (m_posFieldIter == nullptr)
-        return KRC_NODATA;
-    return ReadFieldEntry(*m_pFieldMap, m_posFieldIter, strFieldId, strName, eType, dwFlags, wDisplayOrder);
+    // From here on the first step is any other step; the one reading of an
+    // entry stays in GetNextFieldInfo, where every step but the first runs.
+    return GetNextFieldInfo(strFieldId, strName, eType, dwFlags, wDisplayOrder);
 }
 
 KRETURNCODE CKTranRec::GetNextFieldInfo(CString& strFieldId, CString& strName, KFIELDTYPE& eType,

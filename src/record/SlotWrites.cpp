@@ -46,7 +46,8 @@ KRETURNCODE WriteScalar(CPtrArray& values, int nIndex, KFIELDTYPE eType, const t
 void StoreReplacing(CPtrArray& values, int nIndex, KFIELDTYPE eType, tagKFIELD* pNew)
 {
     tagKFIELD* pOld = SlotValue(values, nIndex);
-    FreeKField(pOld, eType);
+    if (pOld != nullptr)   // a record being loaded has none: spare the call
+        FreeKField(pOld, eType);
     values.SetAt(nIndex, pNew);
 }
 
