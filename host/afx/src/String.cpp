@@ -29,6 +29,21 @@ char* AllocBuffer(int nCapacity)
     return static_cast<char*>(AfxAllocMemory(static_cast<std::size_t>(nCapacity) + 1));
 }
 
+// A buffer of exactly nLength for the text at pch, which takes the place
+// of the string's buffer only once the text is in it.
+[[gnu::noinline]] void AssignToNewBuffer(char*& pchData, int& nCapacity, int& nTextLength, const char* pchInline,
+                                         const char* pch, int nLength)
+{
+    char* pchNew = AllocBuffer(nLength);
+    std::memcpy(pchNew, pch, static_cast<std::size_t>(nLength));
+    pchNew[nLength] = '\0';
+    if (pchData != pchInline)
+        AfxFreeMemory(pchData);
+    pchData = pchNew;
+    nCapacity = nLength;
+    nTextLength = nLength;
+}
+
 } // namespace
 
 CString::CString()
@@ -61,18 +76,10 @@ CString& CString::operator=(const CString& src)
     return *this;
 }
 
-// The common case, a text that fits the buffer at hand, is copied with its
-// NUL in one move; memmove, as the text may be this string's own tail.
 CString& CString::operator=(const char* psz)
 {
     psz = NonNull(psz);
-    const std::size_t nLength = std::strlen(psz);
-    if (nLength <= static_cast<std::size_t>(m_nCapacity)) {
-        std::memmove(m_pchData, psz, nLength + 1);
-        m_nLength = static_cast<int>(nLength);
-        return *this;
-    }
-    Assign(psz, CheckedLength(nLength));
+    Assign(psz, CheckedLength(std::strlen(psz)));
     return *this;
 }
 
@@ -148,20 +155,19 @@ void CString::FormatV(const char* pszFormat, va_list args)
     m_nLength = nNeeded;
 }
 
+// Every source ends in a NUL at pch[nLength] (a C string, a CString's
+// text, a formatted buffer), so the common case, a text that fits the
+// buffer at hand, is one move that brings its NUL along; memmove, as the
+// text may be this string's own tail. The other case is out of line, so
+// that the common one saves no registers.
 void CString::Assign(const char* pch, int nLength)
 {
-    if (nLength <= m_nCapacity) {
-        std::memmove(m_pchData, pch, static_cast<std::size_t>(nLength));
-    } else {
-        char* pchNew = AllocBuffer(nLength);
-        std::memcpy(pchNew, pch, static_cast<std::size_t>(nLength));
-        if (m_pchData != m_achInline)
-            AfxFreeMemory(m_pchData);
-        m_pchData = pchNew;
-        m_nCapacity = nLength;
+    if (nLength > m_nCapacity) {
+        AssignToNewBuffer(m_pchData, m_nCapacity, m_nLength, m_achInline, pch, nLength);
+        return;
     }
     m_nLength = nLength;
-    m_pchData[nLength] = '\0';
+    std::memmove(m_pchData, pch, static_cast<std::size_t>(nLength) + 1);
 }
 
 void CString::Append(const char* pch, int nLength)
