@@ -159,8 +159,10 @@ void CString::FormatV(const char* pszFormat, va_list args)
 // text, a formatted buffer), so the common case, a text that fits the
 // buffer at hand, is one move that brings its NUL along; memmove, as the
 // text may be this string's own tail. The other case is out of line, so
-// that the common one saves no registers.
-void CString::Assign(const char* pch, int nLength)
+// that the common one saves no registers; and this stays one small
+// function of its own, so that the assignments calling it stay small
+// enough to be inlined where they are used.
+[[gnu::noinline]] void CString::Assign(const char* pch, int nLength)
 {
     if (nLength > m_nCapacity) {
         AssignToNewBuffer(m_pchData, m_nCapacity, m_nLength, m_achInline, pch, nLength);

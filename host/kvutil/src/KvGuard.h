@@ -20,9 +20,11 @@ inline KRETURNCODE KvFail(unsigned nCode)
 
 // Runs fnStep; an out-of-memory exception becomes KERR_LOW_MEMORY, any other
 // exception KERR_UNKNOWN. The exception object is released here because the
-// caller never sees it.
+// caller never sees it. Always inlined: every allocation of the library
+// passes through here, and as a call of its own it added a call and a trip
+// through memory for the step's captures to each of them.
 template <class Fn>
-KRETURNCODE KvGuarded(Fn&& fnStep)
+[[gnu::always_inline]] inline KRETURNCODE KvGuarded(Fn&& fnStep)
 {
     try {
         fnStep();
