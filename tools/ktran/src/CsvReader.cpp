@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <csv.h>
 
+#include "CsvDialect.h"
+#include "InputFile.h"
 #include "KtranError.h"
 #include "Utf8.h"
 
@@ -16,61 +19,91 @@ namespace {
 // taken as written.
 int NoSpace(unsigned char) { return 0; }
 
-bool IsBlankLine(const char* pch, size_t nLength)
-{
-    return nLength == 0 || (nLength == 1 && (pch[0] == '\n' || pch[0] == '\r')) ||
-           (nLength == 2 && pch[0] == '\r' && pch[1] == '\n');
-}
+// Where the lines of one piece of text end, found with memchr. The next LF
+// and the next CR are each remembered until passed, so that a file with
+// only one kind of line end is still scanned once for the other kind.
+class CLineEnds {
+public:
+    CLineEnds(const char* pch, size_t nLength) : m_pch(pch), m_nLength(nLength) {}
 
-// The length of the line at pch: up to and including its end, which is LF,
-// CR LF or a lone CR, the three endings that libcsv ends a row at.
-size_t LineLength(const char* pch, size_t nLeft)
-{
-    for (size_t i = 0; i < nLeft; ++i) {
-        if (pch[i] == '\n')
-            return i + 1;
-        if (pch[i] == '\r')
-            return i + 1 < nLeft && pch[i + 1] == '\n' ? i + 2 : i + 1;
+    // The offset of the first LF or CR at or after nPos, or the length.
+    size_t Next(size_t nPos)
+    {
+        if (m_nLf < nPos || m_bUnknown)
+            m_nLf = Find('\n', nPos);
+        if (m_nCr < nPos || m_bUnknown)
+            m_nCr = Find('\r', nPos);
+        m_bUnknown = false;
+        return m_nLf < m_nCr ? m_nLf : m_nCr;
     }
-    return nLeft;
-}
+
+private:
+    size_t Find(char ch, size_t nPos) const
+    {
+        const void* pFound = std::memchr(m_pch + nPos, ch, m_nLength - nPos);
+        return pFound == nullptr ? m_nLength : static_cast<size_t>(static_cast<const char*>(pFound) - m_pch);
+    }
+
+    const char* m_pch;
+    size_t m_nLength;
+    size_t m_nLf = 0;
+    size_t m_nCr = 0;
+    bool m_bUnknown = true;
+};
 
 // libcsv grows its cell buffer by the block size each time a cell outgrows
 // it; 128 bytes, its default, would make a megabyte cell take thousands of
 // reallocations.
 constexpr size_t g_nBlockSize = 65536;
 
-// One pass of libcsv over a file. The parser is fed one line at a time so
-// that every row knows its line; a line ends a row at most once, at its last
-// byte, so there is at most one finished row after each feed. The callbacks
-// only collect (they run inside C code, which must not be unwound by an
-// exception), and the finished row is handed on between two lines. The row
-// is reused from one line to the next, so that its cells keep their buffers.
+constexpr char g_szByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t g_nByteOrderMark = sizeof g_szByteOrderMark - 1;
+
+// One pass of libcsv over a file, which arrives in pieces of any size. The
+// parser is fed one line at a time so that every row knows its line; a line
+// ends a row at most once, at its last byte, so there is at most one
+// finished row after each line. A line may span pieces; a CR at the end of
+// a piece ends its line only once the next piece shows it is no CR LF. The
+// callbacks only collect (they run inside C code, which must not be unwound
+// by an exception), and the finished row is handed on between two lines.
+// The row is reused from one line to the next, so that its cells keep their
+// buffers. The text is held back only until the byte order mark and, with
+// no delimiter given, the header line that decides it are complete.
 class CCsvPass {
 public:
     CCsvPass(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter)
-        : m_strPath(strPath), m_onRow(onRow)
+        : m_strPath(strPath), m_onRow(onRow), m_bDetect(chDelimiter == 0)
     {
         if (csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL | CSV_EMPTY_IS_NULL) != 0)
             throw CKtranError("out of memory");
         csv_set_space_func(&m_parser, &NoSpace);
-        csv_set_delim(&m_parser, static_cast<unsigned char>(chDelimiter));
+        if (!m_bDetect)
+            csv_set_delim(&m_parser, static_cast<unsigned char>(chDelimiter));
         csv_set_blk_size(&m_parser, g_nBlockSize);
     }
     ~CCsvPass() { csv_free(&m_parser); }
     CCsvPass(const CCsvPass&) = delete;
     CCsvPass& operator=(const CCsvPass&) = delete;
 
-    void Run(const std::string& strData)
+    void Add(const char* pch, size_t nLength)
     {
-        size_t nPos = 0;
-        if (strData.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            nPos = 3;
-        while (nPos < strData.size()) {
-            const size_t nLength = LineLength(strData.data() + nPos, strData.size() - nPos);
-            FeedLine(strData.data() + nPos, nLength);
-            nPos += nLength;
+        if (m_bStarted) {
+            AddLines(pch, nLength);
+            return;
         }
+        m_strStart.append(pch, nLength);
+        const bool bDelimiterKnown = !m_bDetect || m_count.Add(pch, nLength);
+        if (bDelimiterKnown && m_strStart.size() >= g_nByteOrderMark)
+            Start();
+    }
+
+    void Finish()
+    {
+        if (!m_bStarted)
+            Start();
+        if (m_bLineOpen)
+            EndLine();
+        m_bCrPending = false;
         const int nFini = csv_fini(&m_parser, &OnCell, &OnRowEnd, this);
         CheckMemory();
         if (nFini != 0)
@@ -80,26 +113,81 @@ public:
     }
 
 private:
-    void FeedLine(const char* pch, size_t nLength)
+    void Start()
     {
-        ++m_nLine;
-        if (!m_bInRow && !IsBlankLine(pch, nLength)) {
-            m_bInRow = true;
-            m_nRowLine = m_nLine;
+        m_bStarted = true;
+        if (m_bDetect)
+            csv_set_delim(&m_parser, static_cast<unsigned char>(m_count.Delimiter()));
+        std::string strStart;
+        strStart.swap(m_strStart);
+        const size_t nSkip = strStart.compare(0, g_nByteOrderMark, g_szByteOrderMark) == 0 ? g_nByteOrderMark : 0;
+        AddLines(strStart.data() + nSkip, strStart.size() - nSkip);
+    }
+
+    void AddLines(const char* pch, size_t nLength)
+    {
+        size_t nPos = 0;
+        if (m_bCrPending && nLength > 0) {
+            m_bCrPending = false;
+            if (pch[0] == '\n')
+                Parse(pch, ++nPos);
+            EndLine();
         }
-        // A long line goes in pieces as large as the block, and the block
-        // grows with the cell, so that a huge cell takes few reallocations.
+        CLineEnds ends(pch, nLength);
+        while (nPos < nLength) {
+            size_t nEnd = ends.Next(nPos);
+            if (nEnd == nLength) {
+                FeedPart(pch + nPos, nLength - nPos);
+                return;
+            }
+            if (pch[nEnd] == '\r' && nEnd + 1 == nLength) {
+                FeedPart(pch + nPos, nLength - nPos);
+                m_bCrPending = true;
+                return;
+            }
+            if (pch[nEnd] == '\r' && pch[nEnd + 1] == '\n')
+                ++nEnd;
+            FeedPart(pch + nPos, nEnd + 1 - nPos);
+            EndLine();
+            nPos = nEnd + 1;
+        }
+    }
+
+    // A part of the current line, which it opens when none is open. A line
+    // that starts with its end is blank: it starts no row.
+    void FeedPart(const char* pch, size_t nLength)
+    {
+        if (!m_bLineOpen) {
+            m_bLineOpen = true;
+            ++m_nLine;
+            if (!m_bInRow && pch[0] != '\n' && pch[0] != '\r') {
+                m_bInRow = true;
+                m_nRowLine = m_nLine;
+            }
+        }
+        Parse(pch, nLength);
+    }
+
+    void EndLine()
+    {
+        m_bLineOpen = false;
+        HandOn();
+    }
+
+    // A long line goes in pieces as large as the block, and the block grows
+    // with the cell, so that a huge cell takes few reallocations.
+    void Parse(const char* pch, size_t nLength)
+    {
         for (size_t nDone = 0; nDone < nLength;) {
             const size_t nPiece = std::min(nLength - nDone, m_parser.blk_size);
-            Parse(pch + nDone, nPiece);
+            ParsePiece(pch + nDone, nPiece);
             nDone += nPiece;
             if (m_parser.entry_size > m_parser.blk_size)
                 csv_set_blk_size(&m_parser, m_parser.entry_size);
         }
-        HandOn();
     }
 
-    void Parse(const char* pch, size_t nLength)
+    void ParsePiece(const char* pch, size_t nLength)
     {
         const size_t nParsed = csv_parse(&m_parser, pch, nLength, &OnCell, &OnRowEnd, this);
         CheckMemory();
@@ -156,8 +244,14 @@ private:
     csv_parser m_parser;
     std::string m_strPath;
     const CsvRowHandler& m_onRow;
+    const bool m_bDetect;   // the delimiter comes from the header line
+    CDelimiterCount m_count;
+    bool m_bStarted = false;
+    std::string m_strStart; // the text held back until the start is known
     long m_nLine = 0;       // the line being fed
     long m_nRowLine = 0;    // the line the current row started on
+    bool m_bLineOpen = false;
+    bool m_bCrPending = false;   // the open line's last byte so far is a CR
     bool m_bInRow = false;
     bool m_bRowReady = false;
     bool m_bOutOfMemory = false;
@@ -170,6 +264,8 @@ void CheckText(const std::string& strPath, const CCsvRow& row)
 {
     for (size_t i = 0; i < row.cells.size(); ++i) {
         const std::string& strText = row.cells[i].strText;
+        if (IsAsciiWithoutNul(strText.data(), strText.size()))
+            continue;
         size_t nBad = strText.find('\0');
         if (nBad == std::string::npos)
             nBad = FindInvalidUtf8(strText);
@@ -184,13 +280,34 @@ void CheckText(const std::string& strPath, const CCsvRow& row)
     }
 }
 
+CsvRowHandler Checked(const std::string& strPath, const CsvRowHandler& onRow)
+{
+    return [&](const CCsvRow& row) {
+        CheckText(strPath, row);
+        onRow(row);
+    };
+}
+
 } // namespace
 
 void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow, char chDelimiter)
 {
-    const CsvRowHandler checked = [&](const CCsvRow& row) {
-        CheckText(strPath, row);
-        onRow(row);
-    };
-    CCsvPass(strPath, checked, chDelimiter).Run(strData);
+    const CsvRowHandler checked = Checked(strPath, onRow);
+    CCsvPass pass(strPath, checked, chDelimiter);
+    pass.Add(strData.data(), strData.size());
+    pass.Finish();
+}
+
+void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter, size_t nBlockSize)
+{
+    CInputReader input(strPath);
+    const CsvRowHandler checked = Checked(strPath, onRow);
+    CCsvPass pass(strPath, checked, chDelimiter);
+    CTrailingBlankFilter filter([&](const char* pch, size_t nLength) { pass.Add(pch, nLength); });
+    const std::unique_ptr<char[]> pBlock(new char[nBlockSize]);
+    size_t nRead = 0;
+    while ((nRead = input.Read(pBlock.get(), nBlockSize)) > 0)
+        filter.Add(pBlock.get(), nRead);
+    filter.Finish();
+    pass.Finish();
 }

@@ -3,6 +3,7 @@
 #ifndef KTRAN_TOOL_CSVREADER_H
 #define KTRAN_TOOL_CSVREADER_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,5 +29,16 @@ using CsvRowHandler = std::function<void(const CCsvRow&)>;
 // separated by chDelimiter.
 void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
              char chDelimiter = ',');
+
+// The size of the blocks ReadCsvInput reads.
+constexpr size_t g_nCsvInputBlock = 65536;
+
+// ReadCsv for the file strPath ("-": standard input), read nBlockSize bytes
+// at a time, so that its text is never held whole; the rows, lines and
+// errors are those of ReadCsv over the whole text after
+// DropTrailingBlankLines. With chDelimiter 0 the delimiter is that of
+// DetectDelimiter. Also throws CKtranError when the file cannot be read.
+void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter = 0,
+                  size_t nBlockSize = g_nCsvInputBlock);
 
 #endif

@@ -10,17 +10,33 @@
 
 bool IsStdin(const std::string& strPath) { return strPath == "-"; }
 
+CInputReader::CInputReader(const std::string& strPath)
+    : m_pFile(IsStdin(strPath) ? nullptr : new CFileReader(strPath))
+{
+}
+
+CInputReader::~CInputReader() = default;
+
+size_t CInputReader::Read(char* pch, size_t nMax)
+{
+    if (m_pFile)
+        return m_pFile->Read(pch, nMax);
+    const size_t nRead = std::fread(pch, 1, nMax, stdin);
+    if (nRead == 0 && std::ferror(stdin))
+        throw CKtranError(std::string("cannot read standard input: ") + std::strerror(errno != 0 ? errno : EIO));
+    return nRead;
+}
+
 std::string ReadInput(const std::string& strPath)
 {
     if (!IsStdin(strPath))
         return ReadWholeFile(strPath);
+    CInputReader input(strPath);
     std::string strData;
     char achBuffer[65536];
     size_t nRead = 0;
-    while ((nRead = std::fread(achBuffer, 1, sizeof achBuffer, stdin)) > 0)
+    while ((nRead = input.Read(achBuffer, sizeof achBuffer)) > 0)
         strData.append(achBuffer, nRead);
-    if (std::ferror(stdin))
-        throw CKtranError(std::string("cannot read standard input: ") + std::strerror(errno != 0 ? errno : EIO));
     return strData;
 }
 
@@ -53,3 +69,4 @@ EInputFormat FormatOf(const CInputOptions& options, const std::string& strPath)
         return EInputFormat::eIcal;
     return EInputFormat::eCsv;
 }
+

@@ -7,7 +7,6 @@
 
 #include "CellStore.h"
 #include "CellParsers.h"
-#include "CsvDialect.h"
 #include "CsvReader.h"
 #include "IcalReader.h"
 #include "IdSet.h"
@@ -58,18 +57,18 @@ public:
 
     void Load()
     {
-        std::string strData = ReadInput(m_strPath);
         const CsvRowHandler onRow = [this](const CCsvRow& row) { OnRow(row); };
-        if (m_eFormat == EInputFormat::eVcard) {
-            RefuseNulBytes(m_strPath, strData);
-            ReadVcard(m_strPath, strData, onRow);
-        } else if (m_eFormat == EInputFormat::eIcal) {
-            RefuseNulBytes(m_strPath, strData);
-            ReadIcal(m_strPath, strData, onRow);
+        // A CSV file is read block by block; the parsers of address books
+        // and calendars need the whole text.
+        if (m_eFormat == EInputFormat::eCsv) {
+            ReadCsvInput(m_strPath, onRow, m_options.chDelimiter);
         } else {
-            DropTrailingBlankLines(strData);
-            const char chDelimiter = m_options.chDelimiter != 0 ? m_options.chDelimiter : DetectDelimiter(strData);
-            ReadCsv(m_strPath, strData, onRow, chDelimiter);
+            const std::string strData = ReadInput(m_strPath);
+            RefuseNulBytes(m_strPath, strData);
+            if (m_eFormat == EInputFormat::eVcard)
+                ReadVcard(m_strPath, strData, onRow);
+            else
+                ReadIcal(m_strPath, strData, onRow);
         }
         if (!m_bHeaderRead)
             throw CKtranError(Where(m_strPath, 1, 1) + "expected a header row of field ids, got none");

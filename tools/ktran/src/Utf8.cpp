@@ -1,6 +1,29 @@
 #include "Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
+
+constexpr std::uint64_t g_nHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t g_nLowBits = 0x0101010101010101ULL;
+
+std::uint64_t Word(const char* pch)
+{
+    std::uint64_t nWord = 0;
+    std::memcpy(&nWord, pch, sizeof nWord);
+    return nWord;
+}
+
+// The number of bytes from pch on, up to nLength, that are plain ASCII,
+// counted eight at a time; it may stop short of the first byte that is not.
+size_t AsciiRun(const char* pch, size_t nLength)
+{
+    size_t i = 0;
+    while (i + 8 <= nLength && (Word(pch + i) & g_nHighBits) == 0)
+        i += 8;
+    return i;
+}
 
 // The length of the sequence that starts at the lead byte, and the range the
 // second byte must lie in (narrower than 0x80-0xBF for the leads whose
@@ -31,6 +54,9 @@ size_t FindInvalidUtf8(const std::string& strText)
     const size_t nSize = strText.size();
     size_t i = 0;
     while (i < nSize) {
+        i += AsciiRun(strText.data() + i, nSize - i);
+        if (i == nSize)
+            break;
         const CLead lead = ClassifyLead(static_cast<unsigned char>(strText[i]));
         if (lead.nLength == 0 || i + lead.nLength > nSize)
             return i;
@@ -44,4 +70,20 @@ size_t FindInvalidUtf8(const std::string& strText)
         i += lead.nLength;
     }
     return std::string::npos;
+}
+
+bool IsAsciiWithoutNul(const char* pch, size_t nLength)
+{
+    size_t i = 0;
+    for (; i + 8 <= nLength; i += 8) {
+        const std::uint64_t nWord = Word(pch + i);
+        // A high bit, or a zero byte (whose high bit the subtraction sets
+        // where the byte's own was clear).
+        if (((nWord | ((nWord - g_nLowBits) & ~nWord)) & g_nHighBits) != 0)
+            return false;
+    }
+    for (; i < nLength; ++i)
+        if (pch[i] == '\0' || static_cast<unsigned char>(pch[i]) >= 0x80)
+            return false;
+    return true;
 }
