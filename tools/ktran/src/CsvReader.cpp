@@ -51,6 +51,27 @@ private:
     bool m_bUnknown = true;
 };
 
+// Cells reach the database as C strings, which would end at a NUL byte.
+void CheckText(const std::string& strPath, const CCsvRow& row)
+{
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+        const std::string& strText = row.cells[i].strText;
+        if (IsAsciiWithoutNul(strText.data(), strText.size()))
+            continue;
+        size_t nBad = strText.find('\0');
+        if (nBad == std::string::npos)
+            nBad = FindInvalidUtf8(strText);
+        if (nBad == std::string::npos)
+            continue;
+        char szByte[8];
+        std::snprintf(szByte, sizeof szByte, "0x%02X", static_cast<unsigned char>(strText[nBad]));
+        throw CKtranError(Where(strPath, row.nLine, static_cast<long>(i) + 1) +
+                          (strText[nBad] == '\0' ? "expected UTF-8 text without NUL bytes, got the byte "
+                                                  : "expected UTF-8 text, got the byte ") +
+                          szByte);
+    }
+}
+
 // libcsv grows its cell buffer by the block size each time a cell outgrows
 // it; 128 bytes, its default, would make a megabyte cell take thousands of
 // reallocations.
@@ -67,7 +88,8 @@ constexpr size_t g_nByteOrderMark = sizeof g_szByteOrderMark - 1;
 // callbacks only collect (they run inside C code, which must not be unwound
 // by an exception), and the finished row is handed on between two lines.
 // The row is reused from one line to the next, so that its cells keep their
-// buffers. The text is held back only until the byte order mark and, with
+// buffers. A row is checked for NUL bytes and UTF-8 only when its bytes are
+// not all plain ASCII. The text is held back only until the byte order mark and, with
 // no delimiter given, the header line that decides it are complete.
 class CCsvPass {
 public:
@@ -189,6 +211,9 @@ private:
 
     void ParsePiece(const char* pch, size_t nLength)
     {
+        // The cells are made of these bytes: when all are plain ASCII, the
+        // row needs no check of its text.
+        m_bRowSuspect = m_bRowSuspect || !IsAsciiWithoutNul(pch, nLength);
         const size_t nParsed = csv_parse(&m_parser, pch, nLength, &OnCell, &OnRowEnd, this);
         CheckMemory();
         if (nParsed != nLength) {
@@ -211,6 +236,9 @@ private:
             return;
         m_bRowReady = false;
         m_nCells = 0;
+        if (m_bRowSuspect)
+            CheckText(m_strPath, m_row);
+        m_bRowSuspect = false;
         m_onRow(m_row);
     }
 
@@ -255,45 +283,16 @@ private:
     bool m_bInRow = false;
     bool m_bRowReady = false;
     bool m_bOutOfMemory = false;
+    bool m_bRowSuspect = false;  // the row's bytes so far hold NUL or non-ASCII bytes
     CCsvRow m_row;
     size_t m_nCells = 0;    // cells of m_row filled so far
 };
-
-// Cells reach the database as C strings, which would end at a NUL byte.
-void CheckText(const std::string& strPath, const CCsvRow& row)
-{
-    for (size_t i = 0; i < row.cells.size(); ++i) {
-        const std::string& strText = row.cells[i].strText;
-        if (IsAsciiWithoutNul(strText.data(), strText.size()))
-            continue;
-        size_t nBad = strText.find('\0');
-        if (nBad == std::string::npos)
-            nBad = FindInvalidUtf8(strText);
-        if (nBad == std::string::npos)
-            continue;
-        char szByte[8];
-        std::snprintf(szByte, sizeof szByte, "0x%02X", static_cast<unsigned char>(strText[nBad]));
-        throw CKtranError(Where(strPath, row.nLine, static_cast<long>(i) + 1) +
-                          (strText[nBad] == '\0' ? "expected UTF-8 text without NUL bytes, got the byte "
-                                                  : "expected UTF-8 text, got the byte ") +
-                          szByte);
-    }
-}
-
-CsvRowHandler Checked(const std::string& strPath, const CsvRowHandler& onRow)
-{
-    return [&](const CCsvRow& row) {
-        CheckText(strPath, row);
-        onRow(row);
-    };
-}
 
 } // namespace
 
 void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow, char chDelimiter)
 {
-    const CsvRowHandler checked = Checked(strPath, onRow);
-    CCsvPass pass(strPath, checked, chDelimiter);
+    CCsvPass pass(strPath, onRow, chDelimiter);
     pass.Add(strData.data(), strData.size());
     pass.Finish();
 }
@@ -301,8 +300,7 @@ void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRo
 void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter, size_t nBlockSize)
 {
     CInputReader input(strPath);
-    const CsvRowHandler checked = Checked(strPath, onRow);
-    CCsvPass pass(strPath, checked, chDelimiter);
+    CCsvPass pass(strPath, onRow, chDelimiter);
     CTrailingBlankFilter filter([&](const char* pch, size_t nLength) { pass.Add(pch, nLength); });
     const std::unique_ptr<char[]> pBlock(new char[nBlockSize]);
     size_t nRead = 0;

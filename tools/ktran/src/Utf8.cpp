@@ -15,6 +15,10 @@ std::uint64_t Word(const char* pch)
     return nWord;
 }
 
+// No high bit and no zero byte (whose high bit the subtraction sets where
+// the byte's own was clear).
+bool IsPlainWord(std::uint64_t nWord) { return ((nWord | ((nWord - g_nLowBits) & ~nWord)) & g_nHighBits) == 0; }
+
 // The number of bytes from pch on, up to nLength, that are plain ASCII,
 // counted eight at a time; it may stop short of the first byte that is not.
 size_t AsciiRun(const char* pch, size_t nLength)
@@ -74,16 +78,16 @@ size_t FindInvalidUtf8(const std::string& strText)
 
 bool IsAsciiWithoutNul(const char* pch, size_t nLength)
 {
-    size_t i = 0;
-    for (; i + 8 <= nLength; i += 8) {
-        const std::uint64_t nWord = Word(pch + i);
-        // A high bit, or a zero byte (whose high bit the subtraction sets
-        // where the byte's own was clear).
-        if (((nWord | ((nWord - g_nLowBits) & ~nWord)) & g_nHighBits) != 0)
-            return false;
+    if (nLength < 8) {
+        // Padded with bytes that pass.
+        std::uint64_t nWord = g_nLowBits;
+        if (nLength > 0)
+            std::memcpy(&nWord, pch, nLength);
+        return IsPlainWord(nWord);
     }
-    for (; i < nLength; ++i)
-        if (pch[i] == '\0' || static_cast<unsigned char>(pch[i]) >= 0x80)
+    for (size_t i = 0; i + 8 < nLength; i += 8)
+        if (!IsPlainWord(Word(pch + i)))
             return false;
-    return true;
+    // The last eight bytes, which may overlap the word before.
+    return IsPlainWord(Word(pch + nLength - 8));
 }
