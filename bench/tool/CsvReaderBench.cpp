@@ -1,6 +1,8 @@
 // The tool's CSV reader against bare libcsv over the same bytes: rows of
 // short cells, the common case, and one cell of megabytes, where libcsv's
 // default block size (128 bytes) grows the cell buffer thousands of times.
+// BM_ReadFileShortRows reads the short rows from a file: the reader with its
+// own block reads against libcsv over 1 MiB freads, as a bare join reads.
 // Each case times both in every iteration and reports ratio = reader time /
 // libcsv time; the reader does more (rows with lines, UTF-8 and NUL checks),
 // so a ratio near 1 means it adds little.
@@ -8,7 +10,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <csv.h>
 
@@ -42,6 +49,52 @@ size_t BareLibcsv(const std::string& strData)
     return nCells;
 }
 
+// libcsv over the file in 1 MiB blocks.
+size_t BareLibcsvFile(const std::string& strPath)
+{
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_APPEND_NULL | CSV_EMPTY_IS_NULL);
+    csv_set_blk_size(&parser, 1 << 16);
+    size_t nCells = 0;
+    std::vector<char> buffer(1 << 20);
+    FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    for (size_t n; pFile != nullptr && (n = std::fread(buffer.data(), 1, buffer.size(), pFile)) > 0;)
+        csv_parse(&parser, buffer.data(), n, &CountCell, &CountRow, &nCells);
+    if (pFile != nullptr)
+        std::fclose(pFile);
+    csv_fini(&parser, &CountCell, &CountRow, &nCells);
+    csv_free(&parser);
+    return nCells;
+}
+
+size_t ReaderFile(const std::string& strPath)
+{
+    size_t nCells = 0;
+    ReadCsvInput(strPath, [&](const CCsvRow& row) { nCells += row.cells.size(); });
+    return nCells;
+}
+
+// A file of the text, removed with the object.
+class CTempFile {
+public:
+    explicit CTempFile(const std::string& strData)
+    {
+        char szPath[] = "/tmp/ktran_bench_csv_XXXXXX";
+        const int nFd = mkstemp(szPath);
+        if (nFd < 0 || write(nFd, strData.data(), strData.size()) != static_cast<ssize_t>(strData.size()))
+            std::abort();
+        close(nFd);
+        m_strPath = szPath;
+    }
+    ~CTempFile() { unlink(m_strPath.c_str()); }
+    CTempFile(const CTempFile&) = delete;
+    CTempFile& operator=(const CTempFile&) = delete;
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+};
+
 size_t Reader(const std::string& strData)
 {
     size_t nCells = 0;
@@ -54,22 +107,28 @@ double Seconds(std::chrono::steady_clock::time_point tStart)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
 }
 
-void RunBoth(benchmark::State& state, const std::string& strData)
+template <class Timed, class Baseline>
+void RunBoth(benchmark::State& state, size_t nBytes, Timed timed, Baseline baseline)
 {
     double dReader = 0;
     double dBare = 0;
     for (auto _ : state) {
         auto tStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Reader(strData));
+        benchmark::DoNotOptimize(timed());
         const double dThis = Seconds(tStart);
         tStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(BareLibcsv(strData));
+        benchmark::DoNotOptimize(baseline());
         dBare += Seconds(tStart);
         dReader += dThis;
         state.SetIterationTime(dThis);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strData.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
     state.counters["ratio"] = dReader / dBare;
+}
+
+void RunBoth(benchmark::State& state, const std::string& strData)
+{
+    RunBoth(state, strData.size(), [&] { return Reader(strData); }, [&] { return BareLibcsv(strData); });
 }
 
 void BM_ReadShortRows(benchmark::State& state)
@@ -79,6 +138,16 @@ void BM_ReadShortRows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadShortRows)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileShortRows(benchmark::State& state)
+{
+    const std::string strData = ShortRows(static_cast<int>(state.range(0)));
+    const CTempFile file(strData);
+    RunBoth(state, strData.size(), [&] { return ReaderFile(file.Path()); },
+            [&] { return BareLibcsvFile(file.Path()); });
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadFileShortRows)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadHugeCell(benchmark::State& state)
 {
