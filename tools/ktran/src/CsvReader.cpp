@@ -24,31 +24,32 @@ int NoSpace(unsigned char) { return 0; }
 // only one kind of line end is still scanned once for the other kind.
 class CLineEnds {
 public:
-    CLineEnds(const char* pch, size_t nLength) : m_pch(pch), m_nLength(nLength) {}
+    CLineEnds(const char* pch, size_t nLength)
+        : m_pch(pch), m_nLength(nLength), m_nLf(Find('\n', 0)), m_nCr(Find('\r', 0))
+    {
+    }
 
     // The offset of the first LF or CR at or after nPos, or the length.
     size_t Next(size_t nPos)
     {
-        if (m_nLf < nPos || m_bUnknown)
+        if (m_nLf < nPos)
             m_nLf = Find('\n', nPos);
-        if (m_nCr < nPos || m_bUnknown)
+        if (m_nCr < nPos)
             m_nCr = Find('\r', nPos);
-        m_bUnknown = false;
-        return m_nLf < m_nCr ? m_nLf : m_nCr;
+        return std::min(m_nLf, m_nCr);
     }
 
 private:
     size_t Find(char ch, size_t nPos) const
     {
-        const void* pFound = std::memchr(m_pch + nPos, ch, m_nLength - nPos);
+        const void* pFound = nPos < m_nLength ? std::memchr(m_pch + nPos, ch, m_nLength - nPos) : nullptr;
         return pFound == nullptr ? m_nLength : static_cast<size_t>(static_cast<const char*>(pFound) - m_pch);
     }
 
     const char* m_pch;
     size_t m_nLength;
-    size_t m_nLf = 0;
-    size_t m_nCr = 0;
-    bool m_bUnknown = true;
+    size_t m_nLf;   // the next LF found, or the length
+    size_t m_nCr;   // the next CR found, or the length
 };
 
 // Cells reach the database as C strings, which would end at a NUL byte.
@@ -89,8 +90,8 @@ constexpr size_t g_nByteOrderMark = sizeof g_szByteOrderMark - 1;
 // by an exception), and the finished row is handed on between two lines.
 // The row is reused from one line to the next, so that its cells keep their
 // buffers. A row is checked for NUL bytes and UTF-8 only when its bytes are
-// not all plain ASCII. The text is held back only until the byte order mark and, with
-// no delimiter given, the header line that decides it are complete.
+// not all plain ASCII. The text is held back only until the byte order mark
+// and, with no delimiter given, the header line that decides it are complete.
 class CCsvPass {
 public:
     CCsvPass(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter)
