@@ -150,10 +150,14 @@ private:
     void AddLines(const char* pch, size_t nLength)
     {
         size_t nPos = 0;
+        // The CR that ended the last piece: its line ends here, with this
+        // piece's first byte when that makes a CR LF.
         if (m_bCrPending && nLength > 0) {
             m_bCrPending = false;
-            if (pch[0] == '\n')
-                Parse(pch, ++nPos);
+            if (pch[0] == '\n') {
+                Parse(pch, 1);
+                nPos = 1;
+            }
             EndLine();
         }
         CLineEnds ends(pch, nLength);
