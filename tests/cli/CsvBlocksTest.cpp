@@ -4,6 +4,7 @@
 // character, a quoted cell, the byte order mark or the header line).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,37 @@ TEST(CsvBlocks, EveryBlockSizeReadsAsTheWholeText)
                       }),
                       test.expected);
         }
+    }
+}
+
+// Lines without a quote are cut by the reader itself when they arrive whole,
+// and by the parser when a block boundary splits them (always, with blocks
+// of one byte): random texts of delimiters, blanks, line ends, non-ASCII
+// and NUL bytes, with now and then a quote, must read alike both ways.
+TEST(CsvBlocks, PlainLinesReadAsTheParserReadsThem)
+{
+    static const std::string aPieces[] = {"a", "bc", ",", ",", ";", " ", "\t", "\n", "\r\n", "\r",
+                                          "\xC3\xA9", "\xFF", std::string("\0", 1), "\"q\"", "\""};
+    const size_t nPieces = sizeof aPieces / sizeof aPieces[0];
+    CScratchDir dir;
+    std::uint32_t nState = 12345;
+    auto next = [&nState](std::uint32_t nBound) {
+        nState = nState * 1103515245u + 12345u;
+        return (nState >> 8) % nBound;
+    };
+    for (int nText = 0; nText < 400; ++nText) {
+        std::string strText = "h1,h2,h3\n";
+        const std::uint32_t nLength = 1 + next(40);
+        // Quotes in one text in four only, so that most texts get far.
+        const size_t nChoices = nText % 4 == 0 ? nPieces : nPieces - 2;
+        for (std::uint32_t i = 0; i < nLength; ++i)
+            strText += aPieces[next(static_cast<std::uint32_t>(nChoices))];
+        SCOPED_TRACE("text " + std::to_string(nText));
+        const std::string strPath = dir.Write("f.csv", strText);
+        CCollect collect(strPath);
+        const Outcome byParser = collect.Run([&](const CsvRowHandler& onRow) { ReadCsvInput(strPath, onRow, ',', 1); });
+        EXPECT_EQ(collect.Run([&](const CsvRowHandler& onRow) { ReadCsvInput(strPath, onRow, ','); }), byParser);
+        EXPECT_EQ(collect.Run([&](const CsvRowHandler& onRow) { ReadCsvInput(strPath, onRow, ',', 7); }), byParser);
     }
 }
 

@@ -95,7 +95,7 @@ constexpr size_t g_nByteOrderMark = sizeof g_szByteOrderMark - 1;
 class CCsvPass {
 public:
     CCsvPass(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter)
-        : m_strPath(strPath), m_onRow(onRow), m_bDetect(chDelimiter == 0)
+        : m_strPath(strPath), m_onRow(onRow), m_bDetect(chDelimiter == 0), m_chDelimiter(chDelimiter)
     {
         if (csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL | CSV_EMPTY_IS_NULL) != 0)
             throw CKtranError("out of memory");
@@ -139,8 +139,10 @@ private:
     void Start()
     {
         m_bStarted = true;
-        if (m_bDetect)
-            csv_set_delim(&m_parser, static_cast<unsigned char>(m_count.Delimiter()));
+        if (m_bDetect) {
+            m_chDelimiter = m_count.Delimiter();
+            csv_set_delim(&m_parser, static_cast<unsigned char>(m_chDelimiter));
+        }
         std::string strStart;
         strStart.swap(m_strStart);
         const size_t nSkip = strStart.compare(0, g_nByteOrderMark, g_szByteOrderMark) == 0 ? g_nByteOrderMark : 0;
@@ -172,12 +174,48 @@ private:
                 m_bCrPending = true;
                 return;
             }
+            const size_t nTerm = nEnd;
             if (pch[nEnd] == '\r' && pch[nEnd + 1] == '\n')
                 ++nEnd;
+            if (IsPlainLine(pch + nPos, nTerm - nPos)) {
+                SplitPlainLine(pch + nPos, nTerm - nPos);
+                nPos = nEnd + 1;
+                continue;
+            }
             FeedPart(pch + nPos, nEnd + 1 - nPos);
             EndLine();
             nPos = nEnd + 1;
         }
+    }
+
+    // A whole line that starts a row and holds no quote: without a quote to
+    // open a cell, the parser would only cut it at each delimiter, so it is
+    // cut here, several times faster. Most lines of most files are such.
+    bool IsPlainLine(const char* pch, size_t nContent) const
+    {
+        return !m_bLineOpen && !m_bInRow && nContent > 0 && std::memchr(pch, '"', nContent) == nullptr;
+    }
+
+    // The row the parser would make of the line: a cell per delimiter and
+    // one more, each the bytes in between, an empty one missing.
+    void SplitPlainLine(const char* pch, size_t nContent)
+    {
+        ++m_nLine;
+        m_nRowLine = m_nLine;
+        m_bRowSuspect = !IsAsciiWithoutNul(pch, nContent);
+        const char* const pEnd = pch + nContent;
+        for (const char* pCell = pch;;) {
+            const void* pvDelimiter = std::memchr(pCell, m_chDelimiter, static_cast<size_t>(pEnd - pCell));
+            const char* pCellEnd = pvDelimiter != nullptr ? static_cast<const char*>(pvDelimiter) : pEnd;
+            const size_t nLength = static_cast<size_t>(pCellEnd - pCell);
+            OnCell(nLength > 0 ? const_cast<char*>(pCell) : nullptr, nLength, this);
+            if (pCellEnd == pEnd)
+                break;
+            pCell = pCellEnd + 1;
+        }
+        CheckMemory();
+        OnRowEnd(0, this);
+        HandOn();
     }
 
     // A part of the current line, which it opens when none is open. A line
@@ -278,6 +316,7 @@ private:
     std::string m_strPath;
     const CsvRowHandler& m_onRow;
     const bool m_bDetect;   // the delimiter comes from the header line
+    char m_chDelimiter;     // once the start is known
     CDelimiterCount m_count;
     bool m_bStarted = false;
     std::string m_strStart; // the text held back until the start is known
