@@ -2,6 +2,7 @@
 // enumeration order, and containers left unchanged by a failed insertion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -465,6 +466,177 @@ TEST(AfxMapStringToPtr, AKeyCopyThatFailsLeavesTheWalkInPlace)
     EXPECT_STREQ(strKey, "before");
 }
 
+// How many allocations op makes: each one is made to fail in turn until op
+// goes through (op must leave things as they were when it fails).
+template <class TOp>
+long AllocationsOf(TOp op)
+{
+    for (long nOk = 0; nOk < 10; ++nOk) {
+        FaultGuard guard;
+        AfxFaultArm(nOk, AFX_FAULT_MEMORY);
+        try {
+            op();
+            return nOk;
+        } catch (CMemoryException* e) {
+            e->Delete();
+        }
+    }
+    return -1;
+}
+
+// The fault sweeps of the module count on each insertion allocating its
+// association, preceded by a new table when the map would hold more keys
+// than its table was made for (16, then doubling), whatever was removed.
+TEST(AfxMapStringToPtr, AnInsertionAllocatesATableOnlyAtEachDoubling)
+{
+    struct Case {
+        int nInserted;   // keys put in first
+        int nRemoved;    // then the first ones of them taken out
+        int nAddedBack;  // then as many other keys put in
+        long nAllocations;
+    };
+    const Case aCases[] = {
+        {0, 0, 0, 2},  {1, 0, 0, 1},  {15, 0, 0, 1}, {16, 0, 0, 2}, {17, 0, 0, 1}, {32, 0, 0, 2},
+        {64, 0, 0, 2}, {20, 4, 0, 1}, {33, 1, 0, 1}, {32, 8, 8, 2}, {32, 8, 7, 1},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.nInserted << " in, " << c.nRemoved << " out, " << c.nAddedBack
+                                        << " back");
+        CMapStringToPtr map;
+        for (int i = 0; i < c.nInserted; ++i)
+            map.SetAt(Key(i).c_str(), P(i));
+        for (int i = 0; i < c.nRemoved; ++i)
+            map.RemoveKey(Key(i).c_str());
+        for (int i = 0; i < c.nAddedBack; ++i)
+            map.SetAt(Key(1000 + i).c_str(), P(i));
+        EXPECT_EQ(AllocationsOf([&] { map.SetAt("new", P(-1)); }), c.nAllocations);
+        EXPECT_EQ(AllocationsOf([&] { map.SetAt("new", P(-2)); }), 0) << "overwriting allocates nothing";
+        EXPECT_EQ(AllocationsOf([&] { map.RemoveKey("new"); }), 0);
+    }
+}
+
+// A failed growth must keep the old table, and a failed association after
+// a growth the new one: every key stays reachable either way, also when
+// the table was filled up again after removals.
+TEST(AfxMapStringToPtr, AFailedInsertionAtAGrowthKeepsEveryKeyReachable)
+{
+    for (long nOk : {0L, 1L}) {
+        for (int nRemoved : {0, 8}) {
+            SCOPED_TRACE(testing::Message() << "allocation " << nOk << ", " << nRemoved << " removed");
+            CMapStringToPtr map;
+            std::map<std::string, std::intptr_t> expected;
+            for (int i = 0; i < 32; ++i)
+                expected[Key(i)] = i;
+            for (int i = 0; i < nRemoved; ++i)
+                expected.erase(Key(i * 4));
+            for (int i = 0; i < nRemoved; ++i)
+                expected[Key(100 + i)] = 100 + i;
+            for (int i = 0; i < 32; ++i)
+                map.SetAt(Key(i).c_str(), P(i));
+            for (int i = 0; i < nRemoved; ++i)
+                map.RemoveKey(Key(i * 4).c_str());
+            for (int i = 0; i < nRemoved; ++i)
+                map.SetAt(Key(100 + i).c_str(), P(100 + i));
+            {
+                FaultGuard guard;
+                AfxFaultArm(nOk, AFX_FAULT_MEMORY);
+                EXPECT_THROW(map.SetAt("new", P(-1)), CMemoryException*);
+            }
+            for (int i = 0; i < 132; ++i) {
+                const auto it = expected.find(Key(i));
+                void* pValue = P(-1);
+                EXPECT_EQ(map.Lookup(Key(i).c_str(), pValue) != 0, it != expected.end()) << Key(i);
+                EXPECT_EQ(N(pValue), it != expected.end() ? it->second : -1) << Key(i);
+            }
+            map.SetAt("new", P(-1));
+            EXPECT_EQ(map.GetCount(), 33);
+        }
+    }
+}
+
+// Random insertions, overwrites and removals over a key space, checked
+// against a reference of values and insertion order: keys removed from
+// the middle of a probe run, tables that grow while keys are missing, and
+// enumeration after removals must all answer as the reference does.
+TEST(AfxMapStringToPtr, RandomChangesAnswerAsAReference)
+{
+    struct Case {
+        const char* pszWhat;
+        int nKeySpace;
+        int nInsertPercent;   // the rest are removals
+        unsigned nSeed;
+    };
+    const Case aCases[] = {
+        {"a few keys, often removed and put back", 40, 50, 1},
+        {"thousands of keys, the table filling up", 3000, 70, 2},
+        {"thousands of keys, mostly removed again", 3000, 35, 3},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        CMapStringToPtr map;
+        std::map<std::string, std::intptr_t> values;
+        std::vector<std::string> order;
+        std::mt19937 random(c.nSeed);
+        for (int nStep = 1; nStep <= 20000; ++nStep) {
+            const std::string strKey = "a" + std::to_string(random() % c.nKeySpace);
+            if (static_cast<int>(random() % 100) < c.nInsertPercent) {
+                map.SetAt(strKey.c_str(), P(nStep));
+                if (values.count(strKey) == 0)
+                    order.push_back(strKey);
+                values[strKey] = nStep;
+            } else {
+                ASSERT_EQ(map.RemoveKey(strKey.c_str()) != 0, values.erase(strKey) == 1) << strKey;
+                order.erase(std::remove(order.begin(), order.end(), strKey), order.end());
+            }
+            if (nStep % 2000 != 0)
+                continue;
+            for (int i = 0; i < c.nKeySpace; ++i) {
+                const std::string strProbe = "a" + std::to_string(i);
+                const auto it = values.find(strProbe);
+                void* pValue = P(-1);
+                ASSERT_EQ(map.Lookup(strProbe.c_str(), pValue) != 0, it != values.end()) << strProbe;
+                ASSERT_EQ(N(pValue), it != values.end() ? it->second : -1) << strProbe;
+            }
+            Entries expected;
+            for (const std::string& strInOrder : order)
+                expected.emplace_back(strInOrder, values[strInOrder]);
+            ASSERT_EQ(Walk(map), expected) << "after step " << nStep;
+        }
+    }
+}
+
+// A position is the association itself: the table moving around it (many
+// growths, removals of neighbours) leaves every kept position designating
+// its key.
+TEST(AfxMapStringToPtr, PositionsOutliveManyGrowths)
+{
+    CMapStringToPtr map;
+    for (int i = 0; i < 10; ++i)
+        map.SetAt(Key(i).c_str(), P(i));
+    std::vector<POSITION> positions;
+    for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {
+        positions.push_back(pos);
+        const char* pszKey = nullptr;
+        void* pValue = nullptr;
+        map.GetNextAssoc(pos, pszKey, pValue);
+    }
+    for (int i = 1; i < 10; i += 2)
+        map.RemoveKey(Key(i).c_str());
+    for (int i = 10; i < 5000; ++i) {
+        map.SetAt(Key(i).c_str(), P(i));
+        if (i % 3 == 0)
+            map.RemoveKey(Key(i - 1).c_str());
+    }
+    for (int i = 0; i < 10; i += 2) {
+        POSITION pos = positions[i];
+        const char* pszKey = nullptr;
+        void* pValue = nullptr;
+        map.GetNextAssoc(pos, pszKey, pValue);
+        EXPECT_STREQ(pszKey, Key(i).c_str());
+        EXPECT_EQ(N(pValue), i);
+    }
+}
+
 // ---------------------------------------------------------------------------
 Values KeysOf(const CMapPtrToPtr& map)
 {
@@ -526,6 +698,52 @@ TEST(AfxMapPtrToPtr, FailedInsertionLeavesTheMapUnchanged)
         auto snapshot = [&] { return KeysOf(map); };
         ExpectUnchangedOnEveryFailure(snapshot, [&] { map.SetAt(P(99), P(99)); });
         EXPECT_EQ(map.GetCount(), nKeys + 1);
+    }
+}
+
+// As for the string map: random insertions and removals against a
+// reference, with keys that are small integers (codes) and with keys that
+// are aligned addresses, whose low bits are all alike.
+TEST(AfxMapPtrToPtr, RandomChangesAnswerAsAReference)
+{
+    struct Case {
+        const char* pszWhat;
+        std::intptr_t nStride;
+        int nKeySpace;
+        int nInsertPercent;
+    };
+    const Case aCases[] = {
+        {"small codes", 1, 2000, 60},
+        {"aligned addresses", 4096, 2000, 60},
+        {"aligned addresses, mostly removed again", 4096, 2000, 35},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        CMapPtrToPtr map;
+        Values order;
+        std::mt19937 random(5);
+        for (int nStep = 1; nStep <= 20000; ++nStep) {
+            const std::intptr_t nKey = static_cast<std::intptr_t>(random() % c.nKeySpace + 1) * c.nStride;
+            const auto itInOrder = std::find(order.begin(), order.end(), nKey);
+            if (static_cast<int>(random() % 100) < c.nInsertPercent) {
+                map.SetAt(P(nKey), P(nKey));
+                if (itInOrder == order.end())
+                    order.push_back(nKey);
+            } else {
+                ASSERT_EQ(map.RemoveKey(P(nKey)) != 0, itInOrder != order.end()) << nKey;
+                if (itInOrder != order.end())
+                    order.erase(itInOrder);
+            }
+            if (nStep % 2000 != 0)
+                continue;
+            for (int i = 1; i <= c.nKeySpace; ++i) {
+                const std::intptr_t nProbe = i * c.nStride;
+                void* pValue = nullptr;
+                const bool bIn = std::find(order.begin(), order.end(), nProbe) != order.end();
+                ASSERT_EQ(map.Lookup(P(nProbe), pValue) != 0, bIn) << nProbe;
+            }
+            ASSERT_EQ(KeysOf(map), order) << "after step " << nStep;
+        }
     }
 }
 

@@ -157,14 +157,14 @@ public:
 
 private:
     struct CAssoc;
-    CAssoc* Find(const char* key, std::uint32_t nHash) const;
+    CAssoc* Find(const char* key, std::uint32_t nHash, std::uint32_t& rnSlot) const;
     CAssoc* FindNearLast(const char* key) const;
-    CAssoc* Insert(const char* key, std::uint32_t nHash, void* value);
-    void Unlink(CAssoc* pAssoc);
-    void GrowTable();
+    CAssoc* Insert(const char* key, std::uint32_t nHash, std::uint32_t nFreeSlot, void* value);
 
-    CAssoc** m_pHashTable;
-    std::uint32_t m_nHashTableSize;
+    // Open-addressed table of tagged association addresses (see AfxHash.h);
+    // null until the first key.
+    std::uintptr_t* m_pSlots;
+    std::uint32_t m_nSlots;
     int m_nCount;
     CAssoc* m_pFirst;   // insertion order
     CAssoc* m_pLast;
@@ -202,13 +202,11 @@ public:
 
 private:
     struct CAssoc;
-    CAssoc* Find(void* key, std::uint32_t nHash) const;
-    CAssoc* Insert(void* key, std::uint32_t nHash, void* value);
-    void Unlink(CAssoc* pAssoc);
-    void GrowTable();
+    CAssoc* Find(void* key, std::uint32_t nHash, std::uint32_t& rnSlot) const;
+    CAssoc* Insert(void* key, std::uint32_t nHash, std::uint32_t nFreeSlot, void* value);
 
-    CAssoc** m_pHashTable;
-    std::uint32_t m_nHashTableSize;
+    std::uintptr_t* m_pSlots;   // as CMapStringToPtr's
+    std::uint32_t m_nSlots;
     int m_nCount;
     CAssoc* m_pFirst;
     CAssoc* m_pLast;

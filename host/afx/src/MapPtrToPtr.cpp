@@ -1,12 +1,11 @@
-// CMapPtrToPtr: chained hash table plus a doubly linked insertion chain,
-// like CMapStringToPtr, with the pointer value itself as the key.
+// CMapPtrToPtr: open-addressed slot table plus a doubly linked insertion
+// chain, like CMapStringToPtr, with the pointer value itself as the key.
 #include <cassert>
 
 #include "afxcoll.h"
 #include "AfxHash.h"
 
 struct CMapPtrToPtr::CAssoc {
-    CAssoc* pNextInBucket;
     CAssoc* pPrevOrder;
     CAssoc* pNextOrder;
     std::uint32_t nHash;
@@ -17,7 +16,7 @@ struct CMapPtrToPtr::CAssoc {
 // The block size is kept for the interface only: associations are allocated
 // one at a time so that the memory checker sees each of them.
 CMapPtrToPtr::CMapPtrToPtr(int nBlockSize)
-    : m_pHashTable(nullptr), m_nHashTableSize(0), m_nCount(0),
+    : m_pSlots(nullptr), m_nSlots(0), m_nCount(0),
       m_pFirst(nullptr), m_pLast(nullptr), m_nBlockSize(nBlockSize)
 {
     static_cast<void>(m_nBlockSize);   // kept, never read
@@ -30,7 +29,8 @@ CMapPtrToPtr::~CMapPtrToPtr()
 
 int CMapPtrToPtr::Lookup(void* key, void*& rValue) const
 {
-    CAssoc* pAssoc = Find(key, afxhash::HashPointer(key));
+    std::uint32_t nSlot = 0;
+    CAssoc* pAssoc = Find(key, afxhash::HashPointer(key), nSlot);
     if (pAssoc == nullptr)
         return 0;
     rValue = pAssoc->value;
@@ -44,19 +44,22 @@ void CMapPtrToPtr::SetAt(void* key, void* newValue)
 
 void*& CMapPtrToPtr::operator[](void* key)
 {
-    std::uint32_t nHash = afxhash::HashPointer(key);
-    CAssoc* pAssoc = Find(key, nHash);
+    const std::uint32_t nHash = afxhash::HashPointer(key);
+    std::uint32_t nSlot = 0;
+    CAssoc* pAssoc = Find(key, nHash, nSlot);
     if (pAssoc == nullptr)
-        pAssoc = Insert(key, nHash, nullptr);
+        pAssoc = Insert(key, nHash, nSlot, nullptr);
     return pAssoc->value;
 }
 
 int CMapPtrToPtr::RemoveKey(void* key)
 {
-    CAssoc* pAssoc = Find(key, afxhash::HashPointer(key));
+    std::uint32_t nSlot = 0;
+    CAssoc* pAssoc = Find(key, afxhash::HashPointer(key), nSlot);
     if (pAssoc == nullptr)
         return 0;
-    Unlink(pAssoc);
+    afxhash::EmptySlot<CAssoc>(m_pSlots, m_nSlots, nSlot);
+    afxhash::UnlinkFromOrder(m_pFirst, m_pLast, pAssoc);
     AfxFreeMemory(pAssoc);
     --m_nCount;
     return 1;
@@ -70,9 +73,9 @@ void CMapPtrToPtr::RemoveAll()
         AfxFreeMemory(pAssoc);
         pAssoc = pNext;
     }
-    AfxFreeMemory(m_pHashTable);
-    m_pHashTable = nullptr;
-    m_nHashTableSize = 0;
+    AfxFreeMemory(m_pSlots);
+    m_pSlots = nullptr;
+    m_nSlots = 0;
     m_nCount = 0;
     m_pFirst = m_pLast = nullptr;
 }
@@ -93,39 +96,29 @@ void CMapPtrToPtr::GetNextAssoc(POSITION& rNextPosition, void*& rKey, void*& rVa
     rNextPosition = reinterpret_cast<POSITION>(pAssoc->pNextOrder);
 }
 
-CMapPtrToPtr::CAssoc* CMapPtrToPtr::Find(void* key, std::uint32_t nHash) const
+CMapPtrToPtr::CAssoc* CMapPtrToPtr::Find(void* key, std::uint32_t nHash, std::uint32_t& rnSlot) const
 {
-    if (m_pHashTable == nullptr)
+    if (m_pSlots == nullptr)
         return nullptr;
-    for (CAssoc* p = m_pHashTable[nHash & (m_nHashTableSize - 1)]; p != nullptr; p = p->pNextInBucket) {
-        if (p->key == key)
-            return p;
-    }
-    return nullptr;
+    auto isKey = [key](const CAssoc* p) { return p->key == key; };
+    return afxhash::Search<CAssoc>(m_pSlots, m_nSlots, nHash, isKey, rnSlot);
 }
 
 // Both allocations (a grown table, the association) happen before the map
 // is touched, so one that raises leaves the contents as they were.
-CMapPtrToPtr::CAssoc* CMapPtrToPtr::Insert(void* key, std::uint32_t nHash, void* value)
+// nFreeSlot is where the failed search ended; a growth moves it.
+CMapPtrToPtr::CAssoc* CMapPtrToPtr::Insert(void* key, std::uint32_t nHash, std::uint32_t nFreeSlot, void* value)
 {
-    if (static_cast<std::uint32_t>(m_nCount) + 1 > m_nHashTableSize)
-        GrowTable();
+    if (afxhash::MustGrow(m_nCount, m_nSlots)) {
+        afxhash::GrowTable(m_pSlots, m_nSlots, m_pFirst);
+        nFreeSlot = afxhash::FreeSlot(m_pSlots, m_nSlots, nHash);
+    }
     CAssoc* pAssoc = static_cast<CAssoc*>(AfxAllocMemory(sizeof(CAssoc)));
     pAssoc->nHash = nHash;
     pAssoc->key = key;
     pAssoc->value = value;
-    afxhash::Link(m_pHashTable, m_nHashTableSize, m_pFirst, m_pLast, pAssoc);
+    m_pSlots[nFreeSlot] = afxhash::SlotOf(pAssoc);
+    afxhash::LinkToOrder(m_pFirst, m_pLast, pAssoc);
     ++m_nCount;
     return pAssoc;
-}
-
-void CMapPtrToPtr::Unlink(CAssoc* pAssoc)
-{
-    afxhash::UnlinkFromBucket(m_pHashTable, m_nHashTableSize, pAssoc);
-    afxhash::UnlinkFromOrder(m_pFirst, m_pLast, pAssoc);
-}
-
-void CMapPtrToPtr::GrowTable()
-{
-    afxhash::GrowTable(m_pHashTable, m_nHashTableSize, m_pFirst);
 }

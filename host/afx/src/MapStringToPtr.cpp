@@ -1,4 +1,5 @@
-// CMapStringToPtr: chained hash table plus a doubly linked insertion chain.
+// CMapStringToPtr: open-addressed slot table plus a doubly linked insertion
+// chain.
 //
 // The chain gives enumeration in insertion order, so two maps filled by the
 // same insertions enumerate alike; a position is an association, valid until
@@ -12,10 +13,9 @@
 #include "AfxHash.h"
 
 // The key's text follows the association in the same block: one allocation
-// per key instead of two, and a lookup finds the text next to the links it
-// has just read.
+// per key instead of two, and a lookup finds the text next to the hash it
+// has just compared.
 struct CMapStringToPtr::CAssoc {
-    CAssoc* pNextInBucket;
     CAssoc* pPrevOrder;
     CAssoc* pNextOrder;
     void* value;
@@ -38,7 +38,7 @@ struct CMapStringToPtr::CAssoc {
 // The block size is kept for the interface only: associations are allocated
 // one at a time so that the memory checker sees each of them.
 CMapStringToPtr::CMapStringToPtr(int nBlockSize)
-    : m_pHashTable(nullptr), m_nHashTableSize(0), m_nCount(0),
+    : m_pSlots(nullptr), m_nSlots(0), m_nCount(0),
       m_pFirst(nullptr), m_pLast(nullptr), m_nBlockSize(nBlockSize), m_pLastFound(nullptr)
 {
     static_cast<void>(m_nBlockSize);   // kept, never read
@@ -55,7 +55,8 @@ int CMapStringToPtr::Lookup(const char* key, void*& rValue) const
         key = "";
     CAssoc* pAssoc = FindNearLast(key);
     if (pAssoc == nullptr) {
-        pAssoc = Find(key, afxhash::HashString(key));
+        std::uint32_t nSlot = 0;
+        pAssoc = Find(key, afxhash::HashString(key), nSlot);
         if (pAssoc == nullptr)
             return 0;
         m_pLastFound.store(pAssoc, std::memory_order_relaxed);
@@ -88,10 +89,11 @@ void*& CMapStringToPtr::operator[](const char* key)
 {
     if (key == nullptr)
         key = "";
-    std::uint32_t nHash = afxhash::HashString(key);
-    CAssoc* pAssoc = Find(key, nHash);
+    const std::uint32_t nHash = afxhash::HashString(key);
+    std::uint32_t nSlot = 0;
+    CAssoc* pAssoc = Find(key, nHash, nSlot);
     if (pAssoc == nullptr)
-        pAssoc = Insert(key, nHash, nullptr);
+        pAssoc = Insert(key, nHash, nSlot, nullptr);
     return pAssoc->value;
 }
 
@@ -99,11 +101,13 @@ int CMapStringToPtr::RemoveKey(const char* key)
 {
     if (key == nullptr)
         key = "";
-    CAssoc* pAssoc = Find(key, afxhash::HashString(key));
+    std::uint32_t nSlot = 0;
+    CAssoc* pAssoc = Find(key, afxhash::HashString(key), nSlot);
     if (pAssoc == nullptr)
         return 0;
     m_pLastFound.store(nullptr, std::memory_order_relaxed);
-    Unlink(pAssoc);
+    afxhash::EmptySlot<CAssoc>(m_pSlots, m_nSlots, nSlot);
+    afxhash::UnlinkFromOrder(m_pFirst, m_pLast, pAssoc);
     AfxFreeMemory(pAssoc);
     --m_nCount;
     return 1;
@@ -118,9 +122,9 @@ void CMapStringToPtr::RemoveAll()
         AfxFreeMemory(pAssoc);
         pAssoc = pNext;
     }
-    AfxFreeMemory(m_pHashTable);
-    m_pHashTable = nullptr;
-    m_nHashTableSize = 0;
+    AfxFreeMemory(m_pSlots);
+    m_pSlots = nullptr;
+    m_nSlots = 0;
     m_nCount = 0;
     m_pFirst = m_pLast = nullptr;
 }
@@ -151,39 +155,32 @@ void CMapStringToPtr::GetNextAssoc(POSITION& rNextPosition, const char*& rKey, v
     rNextPosition = reinterpret_cast<POSITION>(pAssoc->pNextOrder);
 }
 
-CMapStringToPtr::CAssoc* CMapStringToPtr::Find(const char* key, std::uint32_t nHash) const
+// A slot whose tag matches is checked against the full hash before the
+// text is compared.
+CMapStringToPtr::CAssoc* CMapStringToPtr::Find(const char* key, std::uint32_t nHash, std::uint32_t& rnSlot) const
 {
-    if (m_pHashTable == nullptr)
+    if (m_pSlots == nullptr)
         return nullptr;
-    for (CAssoc* p = m_pHashTable[nHash & (m_nHashTableSize - 1)]; p != nullptr; p = p->pNextInBucket) {
-        if (p->nHash == nHash && std::strcmp(p->Key(), key) == 0)
-            return p;
-    }
-    return nullptr;
+    auto isKey = [key, nHash](const CAssoc* p) { return p->nHash == nHash && std::strcmp(p->Key(), key) == 0; };
+    return afxhash::Search<CAssoc>(m_pSlots, m_nSlots, nHash, isKey, rnSlot);
 }
 
 // Every allocation happens before the map is touched: a growth that raises
 // leaves the old table, an association that raises leaves the contents as
-// they were (possibly with the grown table).
-CMapStringToPtr::CAssoc* CMapStringToPtr::Insert(const char* key, std::uint32_t nHash, void* value)
+// they were (possibly with the grown table). nFreeSlot is where the failed
+// search ended; a growth moves it.
+CMapStringToPtr::CAssoc* CMapStringToPtr::Insert(const char* key, std::uint32_t nHash, std::uint32_t nFreeSlot,
+                                                 void* value)
 {
-    if (static_cast<std::uint32_t>(m_nCount) + 1 > m_nHashTableSize)
-        GrowTable();
+    if (afxhash::MustGrow(m_nCount, m_nSlots)) {
+        afxhash::GrowTable(m_pSlots, m_nSlots, m_pFirst);
+        nFreeSlot = afxhash::FreeSlot(m_pSlots, m_nSlots, nHash);
+    }
     CAssoc* pAssoc = CAssoc::New(key);
     pAssoc->nHash = nHash;
     pAssoc->value = value;
-    afxhash::Link(m_pHashTable, m_nHashTableSize, m_pFirst, m_pLast, pAssoc);
+    m_pSlots[nFreeSlot] = afxhash::SlotOf(pAssoc);
+    afxhash::LinkToOrder(m_pFirst, m_pLast, pAssoc);
     ++m_nCount;
     return pAssoc;
-}
-
-void CMapStringToPtr::Unlink(CAssoc* pAssoc)
-{
-    afxhash::UnlinkFromBucket(m_pHashTable, m_nHashTableSize, pAssoc);
-    afxhash::UnlinkFromOrder(m_pFirst, m_pLast, pAssoc);
-}
-
-void CMapStringToPtr::GrowTable()
-{
-    afxhash::GrowTable(m_pHashTable, m_nHashTableSize, m_pFirst);
 }
