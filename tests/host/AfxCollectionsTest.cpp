@@ -540,7 +540,12 @@ TEST(AfxMapStringToPtr, AFailedInsertionAtAGrowthKeepsEveryKeyReachable)
             {
                 FaultGuard guard;
                 AfxFaultArm(nOk, AFX_FAULT_MEMORY);
-                EXPECT_THROW(map.SetAt("new", P(-1)), CMemoryException*);
+                try {
+                    map.SetAt("new", P(-1));
+                    ADD_FAILURE() << "the insertion was meant to fail";
+                } catch (CMemoryException* e) {
+                    e->Delete();
+                }
             }
             for (int i = 0; i < 132; ++i) {
                 const auto it = expected.find(Key(i));
