@@ -63,9 +63,9 @@ std::uint64_t MixWords(std::uint64_t qwHash, const unsigned char* pb, std::size_
     return qwHash;
 }
 
-// The kept bytes are first gathered without a branch per byte, then mixed
-// in a word at a time; the key depends on them alone, not on where the
-// gathering had to stop and mix.
+// The kept bytes are first gathered into a buffer, then mixed in a word at
+// a time, so that no multiplication waits on each byte; the key depends on
+// the kept bytes alone, not on where the gathering had to stop and mix.
 std::uint64_t StringKey(const char* psz)
 {
     if (psz == nullptr)
