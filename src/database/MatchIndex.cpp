@@ -2,6 +2,7 @@
 #include "KMatchState.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "afxexcept.h"
@@ -352,6 +353,8 @@ void CKMatchState::Prefetch(const SCursor& cursor) const
 {
     if (cursor.nKeyed == kNoEntry)
         return;
+    // Hints are kept entry for entry: every entry added gets its hint.
+    assert(m_hints.size() == m_entries.size());
     for (const void* pLine : m_hints[cursor.nKeyed].apLine)
         if (pLine != nullptr)
             __builtin_prefetch(pLine);

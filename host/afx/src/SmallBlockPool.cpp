@@ -143,28 +143,20 @@ void ReturnPages()
 // databases of their own, as they could when every block came from the C
 // runtime. A process that has never started a thread needs no lock, and
 // its atomic exchange would cost as much as the rest of the allocation;
-// once a second thread exists, every call takes a spin lock that yields
-// while another thread holds it. (The thread that starts another is not
-// inside the pool at that moment, so no unlocked call overlaps a locked one.)
+// once a second thread exists, every call takes this spin lock, which
+// yields while another thread holds it. (The thread that starts another is
+// not inside the pool at that moment, so no unlocked call overlaps a locked
+// one.)
 class CPoolLock {
 public:
-    CPoolLock() : m_bHeld(!KTRAN_POOL_ONE_THREAD())
+    CPoolLock()
     {
-        if (!m_bHeld)
-            return;
         while (g_bLocked.exchange(true, std::memory_order_acquire))
             std::this_thread::yield();
     }
-    ~CPoolLock()
-    {
-        if (m_bHeld)
-            g_bLocked.store(false, std::memory_order_release);
-    }
+    ~CPoolLock() { g_bLocked.store(false, std::memory_order_release); }
     CPoolLock(const CPoolLock&) = delete;
     CPoolLock& operator=(const CPoolLock&) = delete;
-
-private:
-    bool m_bHeld;
 };
 
 bool Owns(const void* p)
@@ -234,6 +226,12 @@ __attribute__((noinline)) bool FreeLocked(void* p)
     return FreeHeld(p);
 }
 
+std::size_t BytesInUseLocked()
+{
+    CPoolLock lock;
+    return g_pool.nInUse;
+}
+
 }  // namespace
 
 bool Serves(std::size_t nBytes) noexcept
@@ -241,8 +239,7 @@ bool Serves(std::size_t nBytes) noexcept
     return nBytes > 0 && nBytes <= kLargest;
 }
 
-// A process that has never started a thread takes neither the lock nor the
-// lock object's own test.
+// A process that has never started a thread takes no lock.
 void* Alloc(std::size_t nBytes) noexcept
 {
     return KTRAN_POOL_ONE_THREAD() ? AllocHeld(nBytes) : AllocLocked(nBytes);
@@ -255,8 +252,7 @@ bool Free(void* p) noexcept
 
 std::size_t BytesInUse() noexcept
 {
-    CPoolLock lock;
-    return g_pool.nInUse;
+    return KTRAN_POOL_ONE_THREAD() ? g_pool.nInUse : BytesInUseLocked();
 }
 
 #endif

@@ -242,14 +242,17 @@ private:
         ThrowRefused(Place(row, nColumn).Where() + "adding a record");
     }
 
-    [[noreturn]] void FailDuplicate(const CCsvRow& row, size_t nColumn, const std::string& strId, long nFirstLine) const
+    [[noreturn]] void FailDuplicate(const CCsvRow& row, size_t nColumn, const std::string& strId,
+                                    long nFirstLine) const
     {
-        Fail(row, nColumn, "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(nFirstLine) + ")");
+        Fail(row, nColumn,
+             "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(nFirstLine) + ")");
     }
 
     // The line of the record that holds this id, or 0 when none is found.
-    // The load keeps no index of its own beside the database's; the walk to
-    // the record is made only on the way to an error.
+    // Records that stay in the database need no id index of the load's own
+    // beside the database's; the walk to the record is made only on the way
+    // to an error.
     long LineOfId(const std::string& strId)
     {
         CKTranRec* pHolder = nullptr;
