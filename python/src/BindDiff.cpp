@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Bindings.h"
-#include "DiffRecords.h"
+#include "recordfiles/Diff.h"
 #include "Pairing.h"
 #include "RowList.h"
 #include "SchemaArg.h"

@@ -2,7 +2,7 @@
 
 #include <pybind11/eval.h>
 
-#include "KtranError.h"
+#include "recordfiles/Error.h"
 #include "LogCapture.h"
 #include "afxexcept.h"
 #include "kvUtil.h"

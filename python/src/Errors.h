@@ -10,7 +10,7 @@
 #include <pybind11/pybind11.h>
 
 #include "KTypes.h"
-#include "KtranError.h"
+#include "recordfiles/Error.h"
 #include "LogCapture.h"
 
 class CRefusal : public std::runtime_error {

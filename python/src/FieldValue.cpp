@@ -7,9 +7,7 @@
 
 #include <datetime.h>
 
-#include "Base64.h"
-#include "CellParsers.h"
-#include "CellStore.h"
+#include "recordfiles/Values.h"
 #include "Errors.h"
 #include "LogCapture.h"
 #include "kvUtil.h"

@@ -11,7 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include "KTranDB.h"
-#include "Schema.h"
+#include "recordfiles/Schema.h"
 
 struct CFieldValue {
     enum EKind : std::uint8_t { eNone, eInteger, eDouble, eBoolean, eText, eMoment, eSpan, eBytes };

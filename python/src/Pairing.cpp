@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Database.h"
+#include "recordfiles/Load.h"
 #include "Errors.h"
 #include "LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Rows.h"
-#include "Schema.h"
+#include "recordfiles/Schema.h"
 
 // For each row of B, in B's order, the index of its twin among the rows of A,
 // or -1. Touches no Python object, so it runs with the interpreter lock

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Database.h"
+#include "recordfiles/Load.h"
 #include "Rows.h"
-#include "Schema.h"
+#include "recordfiles/Schema.h"
 
 class CPyDatabase {
 public:

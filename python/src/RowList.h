@@ -7,9 +7,9 @@
 
 #include <pybind11/pybind11.h>
 
-#include "LoadedRecords.h"
+#include "recordfiles/Load.h"
 #include "Rows.h"
-#include "Schema.h"
+#include "recordfiles/Schema.h"
 
 struct CRowList {
     std::vector<CRow> rows;

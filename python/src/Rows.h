@@ -13,8 +13,8 @@
 
 #include "FieldValue.h"
 #include "KTranDB.h"
-#include "LoadedRecords.h"
-#include "Schema.h"
+#include "recordfiles/Load.h"
+#include "recordfiles/Schema.h"
 
 // Field ids to their place in the schema. Rows of dicts usually share their
 // key objects, so the objects last seen are remembered and compared by

@@ -5,7 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "Schema.h"
+#include "recordfiles/Schema.h"
 
 // schema: a path to a schema file; the schema's JSON form as a dict; or only
 // its list of fields. A dict or list without an application type or an

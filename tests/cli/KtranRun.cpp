@@ -106,28 +106,6 @@ CRunResult Spawn(const std::string& strProgram, const std::vector<std::string>& 
 
 } // namespace
 
-CScratchDir::CScratchDir()
-{
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "ktran-cli-XXXXXX").string();
-    if (mkdtemp(strTemplate.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_strPath = strTemplate;
-}
-
-CScratchDir::~CScratchDir()
-{
-    std::error_code error;
-    std::filesystem::remove_all(m_strPath, error);
-}
-
-std::string CScratchDir::Write(const std::string& strName, const std::string& strContents) const
-{
-    const std::string strPath = m_strPath + "/" + strName;
-    std::ofstream file(strPath, std::ios::binary);
-    file << strContents;
-    return strPath;
-}
-
 CRunResult RunKtran(const std::vector<std::string>& args, const std::string& strWorkDir, bool bStderrTerminal)
 {
     return Spawn(KTRAN_EXE, args, strWorkDir.empty() ? FixturesDir() : strWorkDir, bStderrTerminal);

@@ -6,26 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
+
 struct CRunResult {
     std::string strOut;
     std::string strErr;
     int nStatus = -1;   // the exit status, or -1 when ktran did not exit normally
-};
-
-// A fresh scratch folder for one test, removed with the object.
-class CScratchDir {
-public:
-    CScratchDir();
-    ~CScratchDir();
-    CScratchDir(const CScratchDir&) = delete;
-    CScratchDir& operator=(const CScratchDir&) = delete;
-
-    const std::string& Path() const { return m_strPath; }
-    // Writes a file into the folder; gives its path.
-    std::string Write(const std::string& strName, const std::string& strContents) const;
-
-private:
-    std::string m_strPath;
 };
 
 // Runs ktran with these arguments in strWorkDir (the fixtures folder when

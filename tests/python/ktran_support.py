@@ -9,6 +9,7 @@ import json
 import os
 import random
 import subprocess
+import unittest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXAMPLES = os.path.join(REPO, "examples")
@@ -18,7 +19,9 @@ def ktran(*args):
     """Runs ktran (the build's, from KTRAN_EXE) and returns its stdout."""
     exe = os.environ.get("KTRAN_EXE")
     if not exe:
-        raise RuntimeError("KTRAN_EXE names the ktran executable; ctest sets it")
+        # A build without the command line (KTRANDB_BUILD_TOOLS=OFF) has no
+        # ktran to compare with.
+        raise unittest.SkipTest("no ktran in this build (KTRAN_EXE is not set)")
     done = subprocess.run([exe, *args], capture_output=True, text=True, check=True)
     return done.stdout
 

@@ -3,9 +3,9 @@
 // written, and lists what only one side holds.
 #include <unordered_map>
 
-#include "Commands.h"
-#include "DiffRecords.h"
-#include "Pairing.h"
+#include "DiffCommand.h"
+#include "recordfiles/Diff.h"
+#include "recordfiles/Pairing.h"
 
 std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& bDiffers)
 {

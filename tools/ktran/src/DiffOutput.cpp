@@ -176,24 +176,6 @@ std::string FormatJson(const CDiff& diff)
 
 } // namespace
 
-bool CDiff::AnyDifference() const
-{
-    for (const CDiffEntry& entry : entries)
-        if (entry.eKind != EDiffKind::eSame)
-            return true;
-    return !gone.empty() || !claimedTwice.empty();
-}
-
-std::string CDiff::Counts() const
-{
-    long anKinds[3] = {0, 0, 0};
-    for (const CDiffEntry& entry : entries)
-        ++anKinds[static_cast<int>(entry.eKind)];
-    return "same: " + std::to_string(anKinds[0]) + ", changed: " + std::to_string(anKinds[1]) +
-           ", new: " + std::to_string(anKinds[2]) + ", gone: " + std::to_string(gone.size()) +
-           ", claimed twice: " + std::to_string(claimedTwice.size());
-}
-
 std::string FormatDiff(const CDiff& diff, EDiffFormat eFormat, bool bColor)
 {
     switch (eFormat) {

@@ -1,4 +1,4 @@
-// What "ktran diff" found, and its three output forms.
+// The three output forms of what "ktran diff" found.
 #ifndef KTRAN_TOOL_DIFFOUTPUT_H
 #define KTRAN_TOOL_DIFFOUTPUT_H
 
@@ -6,39 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Explain.h"
-#include "LoadedRecords.h"
-#include "Schema.h"
-
-enum class EDiffKind { eSame, eChanged, eNew };
-
-// One record of B.
-struct CDiffEntry {
-    EDiffKind eKind = EDiffKind::eNew;
-    size_t nB = 0;                     // index into B's records
-    size_t nA = 0;                     // its twin in A, unless new
-    std::vector<size_t> changed;       // fields whose values differ, in schema order
-    std::optional<CClosest> closest;   // for a new record under --explain
-};
-
-// A record of A that more than one record of B pairs with.
-struct CClaimedTwice {
-    size_t nA = 0;
-    std::vector<size_t> claimants;     // indexes into B's records, in B's order
-};
-
-struct CDiff {
-    const CSchema& schema;
-    const CLoadedRecords& recordsA;
-    const CLoadedRecords& recordsB;
-    std::vector<CDiffEntry> entries;         // in B's order
-    std::vector<size_t> gone;                // records of A no record of B pairs with, in A's order
-    std::vector<CClaimedTwice> claimedTwice; // in A's order
-
-    bool AnyDifference() const;
-    // "same: 1, changed: 2, new: 1, gone: 1, claimed twice: 1"
-    std::string Counts() const;
-};
+#include "recordfiles/Diff.h"
+#include "recordfiles/Load.h"
+#include "recordfiles/Schema.h"
 
 enum class EDiffFormat { eText, eTsv, eJson };
 

@@ -2,12 +2,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Commands.h"
-#include "Database.h"
-#include "KtranError.h"
-#include "RecordJson.h"
-#include "RecordLoader.h"
+#include "DumpCommand.h"
 #include "kvUtil.h"
+#include "Output.h"
+#include "RecordJson.h"
+#include "recordfiles/Error.h"
+#include "recordfiles/Load.h"
 
 namespace {
 

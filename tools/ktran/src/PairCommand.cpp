@@ -1,9 +1,10 @@
 // ktran pair: for each record of B, the record of A that the database finds
 // equal to it.
-#include "Commands.h"
+#include "PairCommand.h"
+
 #include "DiffOutput.h"
-#include "Explain.h"
-#include "Pairing.h"
+#include "recordfiles/Diff.h"
+#include "recordfiles/Pairing.h"
 
 namespace {
 

@@ -5,12 +5,7 @@
 #include <string>
 #include <vector>
 
-struct CPair {
-    std::string strB;
-    std::string strA;   // the matching record of A
-    bool bPaired = false;
-    std::string strClosestJson;   // under --explain, for the json format: why it has no twin
-};
+#include "recordfiles/Pairing.h"
 
 enum class EPairFormat { eTsv, eCsv, eJson };
 

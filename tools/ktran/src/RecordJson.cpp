@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CellParsers.h"
-#include "FieldValues.h"
+#include "recordfiles/Values.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "LoadedRecords.h"
-#include "Schema.h"
+#include "recordfiles/Load.h"
+#include "recordfiles/Schema.h"
 
 // {"id": ..., "status": n, "sort_key": "yyyy-mm-dd hh:mm:ss", "values":
 // {field: value}} on one line. Integers, decimals and booleans are JSON

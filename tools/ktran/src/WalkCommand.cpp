@@ -2,11 +2,10 @@
 // database's status-ordered walk meets them.
 #include <unordered_map>
 
-#include "Commands.h"
-#include "Database.h"
-#include "KtranError.h"
 #include "RecordJson.h"
-#include "RecordLoader.h"
+#include "WalkCommand.h"
+#include "recordfiles/Error.h"
+#include "recordfiles/Load.h"
 
 namespace {
 

@@ -21,12 +21,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include "BuiltinSchemas.h"
-#include "Commands.h"
-#include "InputFile.h"
-#include "KtranError.h"
-#include "SchemaInit.h"
 #include "afxexcept.h"
+#include "DiffCommand.h"
+#include "DumpCommand.h"
+#include "Output.h"
+#include "PairCommand.h"
+#include "WalkCommand.h"
+#include "recordfiles/Error.h"
+#include "recordfiles/Input.h"
+#include "recordfiles/Schema.h"
 
 #ifndef KTRAN_VERSION
 #define KTRAN_VERSION "0.0.0"

@@ -1,0 +1,99 @@
+// How data files are read: their format and reading options, files by name
+// ("-" standing for standard input), and RFC 4180 files read row by row.
+#ifndef RECORDFILES_INPUT_H
+#define RECORDFILES_INPUT_H
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class EInputFormat { eAuto, eCsv, eVcard, eIcal };
+
+// Unicode-aware folding of string values, an opt-in: the database compares
+// letter case of A to Z only, so "Café" and "CAFÉ" differ there unless both
+// are folded before they are loaded.
+enum class EFold {
+    eNone,
+    eUnicode,   // NFKC with full case folding
+    eAccents    // the same, and combining marks dropped ("Café" is "cafe")
+};
+
+// How a data file is read: its format, and for CSV its delimiter and how
+// columns the schema does not know are treated.
+struct CInputOptions {
+    EInputFormat eFormat = EInputFormat::eAuto;   // eAuto: by the file's extension
+    char chDelimiter = 0;                         // 0: detected from the header line
+    bool bStrict = false;                         // refuse columns the schema does not know
+    EFold eFold = EFold::eNone;                   // how string values are folded before they are stored
+};
+
+// The format of one file: the chosen one, or the extension's (.vcf vcard,
+// .ics ical, anything else csv; stdin is csv). Never eAuto.
+EInputFormat FormatOf(const CInputOptions& options, const std::string& strPath);
+
+// True for the name that means standard input.
+bool IsStdin(const std::string& strPath);
+
+class CFileReader;
+
+// A data file, or standard input for "-", read block by block. Throws
+// CKtranError when it cannot be opened.
+class CInputReader {
+public:
+    explicit CInputReader(const std::string& strPath);
+    ~CInputReader();
+    CInputReader(const CInputReader&) = delete;
+    CInputReader& operator=(const CInputReader&) = delete;
+
+    // Up to nMax bytes into pch; 0 only at the end of the input. Throws
+    // CKtranError when it cannot be read.
+    size_t Read(char* pch, size_t nMax);
+
+private:
+    std::unique_ptr<CFileReader> m_pFile;   // null for standard input
+};
+
+// The bytes of the file, or of standard input for "-"; throws CKtranError
+// when it cannot be read.
+std::string ReadInput(const std::string& strPath);
+
+// One cell of a CSV row, exactly as written: no blanks are trimmed.
+struct CCsvCell {
+    std::string strText;
+    bool bEmpty = false;   // unquoted and empty; a quoted "" is an empty text
+};
+
+// One row, with the line it starts on, so that every later complaint about
+// a cell can point at it.
+struct CCsvRow {
+    long nLine = 0;        // the line the row starts on
+    std::vector<CCsvCell> cells;
+};
+
+// Receives each row; the row is valid only during the call.
+using CsvRowHandler = std::function<void(const CCsvRow&)>;
+
+// Hands every row of strData (the contents of strPath) to onRow, in file
+// order. Cells are kept exactly as written: no blanks are trimmed. Blank
+// lines are skipped; a leading UTF-8 byte order mark is dropped. A line ends
+// at LF, CR LF or a lone CR, as rows do, and lines are counted so. The row
+// handed to onRow is valid only during the call. Throws CKtranError for
+// broken quoting, for text that is not UTF-8 and for NUL bytes. Cells are
+// separated by chDelimiter.
+void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
+             char chDelimiter = ',');
+
+// The size of the blocks ReadCsvInput reads.
+constexpr size_t g_nCsvInputBlock = 65536;
+
+// ReadCsv for the file strPath ("-": standard input), read nBlockSize bytes
+// at a time, so that its text is never held whole; the rows, lines and
+// errors are those of ReadCsv over the whole text after its trailing blank
+// lines are dropped. With chDelimiter 0 the delimiter is detected from the
+// header line. Also throws CKtranError when the file cannot be read.
+void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter = 0,
+                  size_t nBlockSize = g_nCsvInputBlock);
+
+#endif

@@ -1,0 +1,116 @@
+// Filling databases from data files: one open database built from a schema,
+// the values of each record as its file wrote them, the loader, and the
+// progress line of long loads.
+#ifndef RECORDFILES_LOAD_H
+#define RECORDFILES_LOAD_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KTranDB.h"
+#include "recordfiles/Input.h"
+#include "recordfiles/Schema.h"
+
+// One open database built from a schema, released when it goes out of
+// scope. Throws CKtranError when the module refuses the schema.
+class CDatabase {
+public:
+    // A database with a map of its own, holding the schema's fields in the
+    // order of the schema file.
+    explicit CDatabase(const CSchema& schema);
+    // A database on the field map of another; it must be released before
+    // that other one, whose map it uses.
+    CDatabase(const CSchema& schema, CDatabase& owner);
+    ~CDatabase();
+
+    CDatabase(const CDatabase&) = delete;
+    CDatabase& operator=(const CDatabase&) = delete;
+
+    // The module's database; it lives as long as this object.
+    CKTranDB& Db() { return *m_pDB; }
+
+    // The id of one of this database's records.
+    static std::string RecordId(CKTranRec& record);
+
+private:
+    CKTranDB* m_pDB = nullptr;
+};
+
+// The values of each record as its data file gave them, kept beside the
+// database by the callers that show values (diff, explanations, the JSON
+// walk and dump): the module holds only what it compares, and under --fold
+// it holds the folded text, while users want to see what they wrote.
+struct CLoadedValue {
+    bool bPresent = false;   // an empty cell gives no value
+    std::string strRaw;      // the cell as written
+    bool bFolded = false;    // strStored differs from strRaw
+    std::string strStored;   // the text the database holds, when folded
+
+    const std::string& Stored() const { return bFolded ? strStored : strRaw; }
+};
+
+struct CLoadedRecord {
+    std::string strId;
+    int nStatus = 1;
+    std::vector<CLoadedValue> values;   // one per schema field, in schema order
+};
+
+// The records of one file in list order, which is file order.
+using CLoadedRecords = std::vector<CLoadedRecord>;
+
+// Progress of long runs on stderr: shown on a terminal only, so that logs
+// and pipelines never get half-drawn lines.
+class CProgress {
+public:
+    // Shown only when bShow; callers pass whether stderr is a terminal.
+    explicit CProgress(bool bShow);
+    // Clears the line.
+    ~CProgress();
+
+    CProgress(const CProgress&) = delete;
+    CProgress& operator=(const CProgress&) = delete;
+
+    // Counts one more item of the task; every 10000th item redraws the line
+    // "task: N records" (with nTotal: "task: N of TOTAL records").
+    void Step(const std::string& strTask, long nDone, long nTotal = -1);
+    // Wipes the line, so that what follows on stderr starts clean.
+    void Clear();
+
+private:
+    bool m_bShow;
+    size_t m_nDrawn = 0;   // length of the line on screen
+};
+
+using CRecordHandler = std::function<void(CKTranRec& record)>;
+
+// What a load does beside filling the database.
+struct CLoadOptions {
+    // When given, receives the values of each record as written.
+    CLoadedRecords* pValues = nullptr;
+    // When given, each record is handed to it as soon as its values and
+    // status are stored, before the next row is read; it may delete the
+    // record again (the cursor stands on it). The loader then keeps the ids
+    // itself, so that a duplicate id is refused all the same.
+    const CRecordHandler* pOnRecord = nullptr;
+    // The task the progress line names; "loading PATH" when empty.
+    std::string strTask;
+};
+
+// Adds one record per data row of the file (CSV, vCard or iCalendar, as
+// options and the extension say; "-" is stdin), in file order. The header
+// names the columns: field ids of the schema, and optionally "_id" (the
+// record id; the data row's number, 1, 2, ..., when the column is absent or
+// the cell empty) and "_status" (1 to 4). Columns the schema does not know
+// are ignored with a warning, or refused with options.bStrict. Throws
+// CKtranError, naming file, line and column, for anything the file gets
+// wrong. String
+// values are folded by options.eFold before they are stored.
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                 const CInputOptions& options, const CLoadOptions& load);
+
+// The same, with pValues receiving the values of each record as written.
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                 const CInputOptions& options = CInputOptions(), CLoadedRecords* pValues = nullptr);
+
+#endif

@@ -1,0 +1,63 @@
+#include "formats/ExportRows.h"
+
+#include <cstdio>
+
+#include "recordfiles/Error.h"
+#include "text/Utf8.h"
+
+CExportRows::CExportRows(const std::string& strPath, const CsvRowHandler& onRow, std::vector<std::string> columns)
+    : m_strPath(strPath), m_onRow(onRow), m_columns(std::move(columns))
+{
+    CCsvRow header;
+    header.nLine = 1;
+    for (const std::string& strColumn : m_columns) {
+        CCsvCell cell;
+        cell.strText = strColumn;
+        header.cells.push_back(cell);
+    }
+    m_onRow(header);
+}
+
+void CExportRows::Add(long nLine, const std::map<std::string, std::string>& values)
+{
+    CCsvRow row;
+    row.nLine = nLine;
+    for (const std::string& strColumn : m_columns) {
+        CCsvCell cell;
+        auto it = values.find(strColumn);
+        cell.bEmpty = it == values.end();
+        if (!cell.bEmpty)
+            cell.strText = it->second;
+        const size_t nBad = FindInvalidUtf8(cell.strText);
+        if (nBad != std::string::npos) {
+            char szByte[8];
+            std::snprintf(szByte, sizeof szByte, "0x%02X", static_cast<unsigned char>(cell.strText[nBad]));
+            throw CKtranError(Where(m_strPath, nLine, 1) + "expected UTF-8 text in " + strColumn + ", got the byte " +
+                              szByte + " (give the property a CHARSET)");
+        }
+        row.cells.push_back(cell);
+    }
+    m_onRow(row);
+}
+
+std::vector<long> BeginLines(const std::string& strData, const std::string& strBegin)
+{
+    std::vector<long> lines;
+    long nLine = 0;
+    size_t nPos = 0;
+    while (nPos < strData.size()) {
+        ++nLine;
+        size_t nEnd = strData.find('\n', nPos);
+        if (nEnd == std::string::npos)
+            nEnd = strData.size();
+        std::string strLine;
+        for (size_t i = nPos; i < nEnd; ++i)
+            if (strData[i] != ' ' && strData[i] != '\t' && strData[i] != '\r')
+                strLine += (strData[i] >= 'a' && strData[i] <= 'z') ? static_cast<char>(strData[i] - 'a' + 'A')
+                                                                   : strData[i];
+        if (strLine == strBegin)
+            lines.push_back(nLine);
+        nPos = nEnd + 1;
+    }
+    return lines;
+}

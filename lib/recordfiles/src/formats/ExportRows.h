@@ -1,0 +1,33 @@
+// Address books and calendars read as rows with a fixed header, so that
+// they load through the same path as CSV files: the readers hand on one
+// header row of column names, then one row per card or event.
+#ifndef RECORDFILES_FORMATS_EXPORTROWS_H
+#define RECORDFILES_FORMATS_EXPORTROWS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "recordfiles/Input.h"
+
+class CExportRows {
+public:
+    // The columns, in the order the rows give them ("_id" among them).
+    CExportRows(const std::string& strPath, const CsvRowHandler& onRow, std::vector<std::string> columns);
+
+    // One record: the values by column name, the line its item starts on.
+    // A column not given has no value; a text column given as "" holds the
+    // empty text. Throws CKtranError for text that is not UTF-8.
+    void Add(long nLine, const std::map<std::string, std::string>& values);
+
+private:
+    const std::string& m_strPath;
+    const CsvRowHandler& m_onRow;
+    std::vector<std::string> m_columns;
+};
+
+// The lines on which each item of the file starts: every line that reads
+// strBegin ("BEGIN:VCARD"), letter case and blanks aside.
+std::vector<long> BeginLines(const std::string& strData, const std::string& strBegin);
+
+#endif

@@ -1,0 +1,322 @@
+#include "recordfiles/Load.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "kvUtil.h"
+#include "formats/IcalReader.h"
+#include "formats/VcardReader.h"
+#include "load/IdSet.h"
+#include "recordfiles/Error.h"
+#include "recordfiles/Input.h"
+#include "recordfiles/Values.h"
+#include "text/TextFold.h"
+
+namespace {
+
+constexpr const char* g_pszIdColumn = "_id";
+constexpr const char* g_pszStatusColumn = "_status";
+constexpr size_t g_nNoColumn = static_cast<size_t>(-1);
+
+// What one column of the file feeds.
+struct CColumn {
+    enum EKind { eId, eStatus, eField, eIgnored } eKind = eField;
+    const CFieldDef* pField = nullptr;
+};
+
+// The parsers of address books and calendars read C strings, which would
+// end at a NUL byte: the file would be cut short there without a word.
+void RefuseNulBytes(const std::string& strPath, const std::string& strData)
+{
+    const size_t nNul = strData.find('\0');
+    if (nNul == std::string::npos)
+        return;
+    const size_t nLineEnd = strData.rfind('\n', nNul);
+    const size_t nLineStart = nLineEnd == std::string::npos ? 0 : nLineEnd + 1;
+    const long nLine = 1 + static_cast<long>(std::count(strData.begin(), strData.begin() + nLineStart, '\n'));
+    throw CKtranError(Where(strPath, nLine, static_cast<long>(nNul - nLineStart) + 1) +
+                      "expected UTF-8 text without NUL bytes, got the byte 0x00");
+}
+
+class CRecordLoader {
+public:
+    CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                  const CInputOptions& options, const CLoadOptions& load)
+        : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
+          m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_eFormat(FormatOf(options, strPath)),
+          m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask)
+    {
+        m_fieldsById.reserve(schema.fields.size());
+        for (const CFieldDef& field : schema.fields)
+            m_fieldsById.emplace(field.strId, &field);
+    }
+
+    void Load()
+    {
+        const CsvRowHandler onRow = [this](const CCsvRow& row) { OnRow(row); };
+        // A CSV file is read block by block; the parsers of address books
+        // and calendars need the whole text.
+        if (m_eFormat == EInputFormat::eCsv) {
+            ReadCsvInput(m_strPath, onRow, m_options.chDelimiter);
+        } else {
+            const std::string strData = ReadInput(m_strPath);
+            RefuseNulBytes(m_strPath, strData);
+            if (m_eFormat == EInputFormat::eVcard)
+                ReadVcard(m_strPath, strData, onRow);
+            else
+                ReadIcal(m_strPath, strData, onRow);
+        }
+        if (!m_bHeaderRead)
+            throw CKtranError(Where(m_strPath, 1, 1) + "expected a header row of field ids, got none");
+    }
+
+private:
+    void OnRow(const CCsvRow& row)
+    {
+        if (!m_bHeaderRead) {
+            ReadHeader(row);
+            m_bHeaderRead = true;
+            return;
+        }
+        CKTranRec& record = AddRecord(row);
+        if (m_pOnRecord != nullptr)
+            (*m_pOnRecord)(record);
+        m_progress.Step(m_strTask, ++m_nRecords);
+    }
+
+    void ReadHeader(const CCsvRow& row)
+    {
+        std::unordered_map<std::string, size_t> columnsByName;
+        columnsByName.reserve(row.cells.size());
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const std::string& strName = row.cells[i].strText;
+            const auto inserted = columnsByName.emplace(strName, i);
+            if (!inserted.second)
+                Fail(row, i, "duplicate column '" + strName + "' (also column " +
+                                 std::to_string(inserted.first->second + 1) + ")");
+            m_columns.push_back(ColumnFor(row, i));
+            if (m_columns.back().eKind == CColumn::eId)
+                m_nIdColumn = i;
+        }
+        WarnIgnored(row);
+    }
+
+    // Columns the schema does not know are dropped with one warning for the
+    // file; the built-in readers of address books and calendars give every
+    // property they know, so there it is no news.
+    void WarnIgnored(const CCsvRow& row) const
+    {
+        std::string strIgnored;
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            if (m_columns[i].eKind == CColumn::eIgnored)
+                strIgnored += (strIgnored.empty() ? "'" : ", '") + ShownCell(row.cells[i].strText) + "'";
+        if (!strIgnored.empty() && m_eFormat == EInputFormat::eCsv)
+            std::fprintf(stderr, "ktran: warning: %s: ignoring columns not in the schema: %s (--strict refuses them)\n",
+                         m_strPath.c_str(), strIgnored.c_str());
+    }
+
+    CColumn ColumnFor(const CCsvRow& row, size_t nColumn) const
+    {
+        const std::string& strName = row.cells[nColumn].strText;
+        CColumn column;
+        if (strName == g_pszIdColumn) {
+            column.eKind = CColumn::eId;
+        } else if (strName == g_pszStatusColumn) {
+            column.eKind = CColumn::eStatus;
+        } else if ((column.pField = FindField(strName)) == nullptr) {
+            column.eKind = CColumn::eIgnored;
+            if (!m_options.bStrict || m_eFormat != EInputFormat::eCsv)
+                return column;
+            std::string strKnown;
+            for (const CFieldDef& field : m_schema.fields)
+                strKnown += ", " + field.strId;
+            Fail(row, nColumn, "unknown field '" + ShownCell(strName) + "' (expected one of _id, _status" + strKnown + ")");
+        }
+        return column;
+    }
+
+    const CFieldDef* FindField(const std::string& strId) const
+    {
+        const auto it = m_fieldsById.find(strId);
+        return it == m_fieldsById.end() ? nullptr : it->second;
+    }
+
+    CKTranRec& AddRecord(const CCsvRow& row)
+    {
+        if (row.cells.size() != m_columns.size()) {
+            const size_t nFirstWrong = std::min(row.cells.size(), m_columns.size());
+            Fail(row, nFirstWrong, "expected " + std::to_string(m_columns.size()) + " cells as in the header, got " +
+                                       std::to_string(row.cells.size()));
+        }
+        CKTranRec* pRecord = NewRecord(row);
+        CLoadedRecord* pLoaded = StartLoaded(*pRecord);
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].eKind == CColumn::eStatus)
+                SetStatus(*pRecord, row, i);
+            else if (m_columns[i].eKind == CColumn::eField)
+                StoreField(*pRecord, *m_columns[i].pField, row.cells[i], Place(row, i), pLoaded);
+        }
+        if (pLoaded != nullptr)
+            pLoaded->nStatus = static_cast<int>(pRecord->GetRecordStatus());
+        return *pRecord;
+    }
+
+    CLoadedRecord* StartLoaded(CKTranRec& record)
+    {
+        if (m_pValues == nullptr)
+            return nullptr;
+        m_pValues->emplace_back();
+        m_pValues->back().strId = CDatabase::RecordId(record);
+        m_pValues->back().values.resize(m_schema.fields.size());
+        return &m_pValues->back();
+    }
+
+    void StoreField(CKTranRec& record, const CFieldDef& field, const CCsvCell& cell, const CPlace& place,
+                    CLoadedRecord* pLoaded)
+    {
+        const bool bFold = m_options.eFold != EFold::eNone && field.eType == KFT_STRING && !cell.strText.empty();
+        CCsvCell folded;
+        if (bFold) {
+            folded.strText = FoldText(cell.strText, m_options.eFold);
+            folded.bEmpty = cell.bEmpty;
+        }
+        StoreCell(record, field, bFold ? folded : cell, place);
+        if (pLoaded == nullptr)
+            return;
+        CLoadedValue& value = pLoaded->values[static_cast<size_t>(&field - m_schema.fields.data())];
+        value.bPresent = !(cell.bEmpty || (cell.strText.empty() && field.eType != KFT_STRING));
+        value.strRaw = cell.strText;
+        value.bFolded = bFold && folded.strText != cell.strText;
+        if (value.bFolded)
+            value.strStored = std::move(folded.strText);
+    }
+
+    CKTranRec* NewRecord(const CCsvRow& row)
+    {
+        if (m_nIdColumn != g_nNoColumn && !row.cells[m_nIdColumn].strText.empty())
+            return NewRecord(row, m_nIdColumn, row.cells[m_nIdColumn].strText);
+        // Without an id of its own a record is named by its data row's
+        // number, so that output joins back to the input and two runs agree.
+        return NewRecord(row, 0, std::to_string(m_nRecords + 1));
+    }
+
+    CKTranRec* NewRecord(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    {
+        CheckId(row, nColumn, strId);
+        if (m_pOnRecord != nullptr)
+            KeepId(row, nColumn, strId);
+        CKTranRec* pRecord = nullptr;
+        if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
+            FailAddNew(row, nColumn, strId);
+        m_recordLines.push_back(row.nLine);
+        return pRecord;
+    }
+
+    // Records handed on may leave the database at once, and with them the
+    // database's knowledge of their ids.
+    void KeepId(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    {
+        const size_t nFirst = m_ids.Add(strId);
+        if (nFirst != CIdSet::kNone)
+            FailDuplicate(row, nColumn, strId, m_recordLines[nFirst]);
+    }
+
+    // Record ids are keys: one record each, and printable on one line of
+    // the tab-separated output. The database itself refuses an id it holds.
+    void CheckId(const CCsvRow& row, size_t nColumn, const std::string& strId) const
+    {
+        for (char ch : strId)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                Fail(row, nColumn, "expected a record id without tabs, line breaks or other control characters");
+    }
+
+    [[noreturn]] void FailAddNew(const CCsvRow& row, size_t nColumn, const std::string& strId)
+    {
+        const long nFirstLine = GetLastKestError() == KERR_BAD_RECORD_ID ? LineOfId(strId) : 0;
+        if (nFirstLine > 0)
+            FailDuplicate(row, nColumn, strId, nFirstLine);
+        ThrowRefused(Place(row, nColumn).Where() + "adding a record");
+    }
+
+    [[noreturn]] void FailDuplicate(const CCsvRow& row, size_t nColumn, const std::string& strId,
+                                    long nFirstLine) const
+    {
+        Fail(row, nColumn,
+             "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(nFirstLine) + ")");
+    }
+
+    // The line of the record that holds this id, or 0 when none is found.
+    // Records that stay in the database need no id index of the load's own
+    // beside the database's; the walk to the record is made only on the way
+    // to an error.
+    long LineOfId(const std::string& strId)
+    {
+        CKTranRec* pHolder = nullptr;
+        if (m_db.Db().GoToRecord(strId.c_str(), pHolder) != KRC_OK)
+            return 0;
+        size_t nOrdinal = 0;
+        CKTranRec* pRecord = nullptr;
+        for (KRETURNCODE eMove = m_db.Db().MoveFirst(pRecord); eMove == KRC_OK && pRecord != pHolder;
+             eMove = m_db.Db().MoveNext(pRecord))
+            ++nOrdinal;
+        return nOrdinal < m_recordLines.size() ? m_recordLines[nOrdinal] : 0;
+    }
+
+    void SetStatus(CKTranRec& record, const CCsvRow& row, size_t nColumn)
+    {
+        const CCsvCell& cell = row.cells[nColumn];
+        if (cell.strText.empty())
+            return;
+        std::int32_t nStatus = 0;
+        if (!ParseInteger(cell.strText, nStatus) || nStatus < KRECSTATUS_1 || nStatus > KRECSTATUS_4)
+            Fail(row, nColumn, "expected a record status from 1 to 4, got '" + ShownCell(cell.strText) + "'");
+        if (record.SetRecordStatus(static_cast<KRECORDSTATUS>(nStatus)) != KRC_OK)
+            ThrowRefused(Place(row, nColumn).Where() + "setting the record status");
+    }
+
+    CPlace Place(const CCsvRow& row, size_t nColumn) const
+    {
+        return CPlace{m_strPath, row.nLine, static_cast<long>(nColumn) + 1};
+    }
+
+    [[noreturn]] void Fail(const CCsvRow& row, size_t nColumn, const std::string& strProblem) const
+    {
+        throw CKtranError(Place(row, nColumn).Where() + strProblem);
+    }
+
+    CDatabase& m_db;
+    const CSchema& m_schema;
+    const std::string& m_strPath;
+    CProgress& m_progress;
+    const CInputOptions& m_options;
+    CLoadedRecords* m_pValues;
+    const CRecordHandler* m_pOnRecord;
+    const EInputFormat m_eFormat;
+    const std::string m_strTask;
+    bool m_bHeaderRead = false;
+    std::vector<CColumn> m_columns;
+    std::unordered_map<std::string, const CFieldDef*> m_fieldsById;
+    std::vector<long> m_recordLines;   // the line of each record added, in list order
+    CIdSet m_ids;   // with records handed on: every id so far, numbered as m_recordLines
+    size_t m_nIdColumn = g_nNoColumn;
+    long m_nRecords = 0;
+};
+
+} // namespace
+
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                 const CInputOptions& options, const CLoadOptions& load)
+{
+    CRecordLoader(db, schema, strPath, progress, options, load).Load();
+    progress.Clear();
+}
+
+void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
+                 const CInputOptions& options, CLoadedRecords* pValues)
+{
+    CLoadOptions load;
+    load.pValues = pValues;
+    LoadRecords(db, schema, strPath, progress, options, load);
+}

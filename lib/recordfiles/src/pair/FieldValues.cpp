@@ -1,0 +1,162 @@
+#include "recordfiles/Values.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "text/TextFold.h"
+
+namespace {
+
+constexpr std::uint16_t g_wSubjectCode = 711;   // two empty texts of this code never match
+constexpr const char g_szStripSet[] = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/";
+
+// One lookup per character: the keys are made for every compared value of
+// both files.
+std::array<bool, 256> StripTable()
+{
+    std::array<bool, 256> table{};
+    for (const char* pch = g_szStripSet; *pch != '\0'; ++pch)
+        table[static_cast<unsigned char>(*pch)] = true;
+    return table;
+}
+
+bool IsStripped(char ch)
+{
+    static const std::array<bool, 256> s_table = StripTable();
+    return s_table[static_cast<unsigned char>(ch)];
+}
+
+bool IsAscii(const std::string& strText)
+{
+    for (char ch : strText)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+std::string BitsOf(double dValue)
+{
+    // 0 and -0 are the same number.
+    if (dValue == 0)
+        dValue = 0;
+    char ach[sizeof dValue];
+    std::memcpy(ach, &dValue, sizeof dValue);
+    return std::string(ach, sizeof dValue);
+}
+
+// The parsed value of a present cell, as bytes that are equal exactly when
+// the values are; binary values by their decoded bytes.
+std::string ParsedKey(const CFieldDef& field, const std::string& strText)
+{
+    std::int32_t nValue = 0;
+    double dValue = 0;
+    unsigned char bValue = 0;
+    COleDateTime dtValue;
+    COleDateTimeSpan tsValue;
+    std::vector<unsigned char> vbData;
+    switch (field.eType) {
+    case KFT_INTEGER: return ParseInteger(strText, nValue) ? std::to_string(nValue) : strText;
+    case KFT_FLOAT: return ParseDecimal(strText, dValue) ? BitsOf(dValue) : strText;
+    case KFT_BOOLEAN: return ParseBoolean(strText, bValue) ? std::string(bValue != 0 ? "1" : "0") : strText;
+    case KFT_DATE: return ParseDate(strText, dtValue) ? BitsOf(dtValue.m_dt) : strText;
+    case KFT_TIME: return ParseTime(strText, dtValue) ? BitsOf(dtValue.m_dt) : strText;
+    case KFT_DATETIME: return ParseDateTime(strText, dtValue) ? BitsOf(dtValue.m_dt) : strText;
+    case KFT_TIMESPAN: return ParseTimeSpan(strText, tsValue) ? BitsOf(tsValue.GetTotalDays()) : strText;
+    case KFT_BINARY: return DecodeBase64(strText, vbData) ? std::string(vbData.begin(), vbData.end()) : strText;
+    default: return strText;
+    }
+}
+
+bool SameDay(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+{
+    COleDateTime dtA, dtB;
+    if (field.eType != KFT_DATETIME || !ParseDateTime(a.strRaw, dtA) || !ParseDateTime(b.strRaw, dtB))
+        return false;
+    return dtA.GetYear() == dtB.GetYear() && dtA.GetMonth() == dtB.GetMonth() && dtA.GetDay() == dtB.GetDay();
+}
+
+std::string WithoutColons(const std::string& strText)
+{
+    std::string strOut;
+    for (char ch : strText)
+        if (ch != ':')
+            strOut += ch;
+    return strOut;
+}
+
+std::string StringReason(const std::string& strA, const std::string& strB)
+{
+    if (LenientKey(WithoutColons(strA)) == LenientKey(WithoutColons(strB)))
+        return "a colon counts: only the strip set is ignored";
+    if (IsAscii(strA) && IsAscii(strB))
+        return "the texts differ";
+    const std::string strFoldedA = FoldText(strA, EFold::eAccents);
+    const std::string strFoldedB = FoldText(strB, EFold::eAccents);
+    if (LenientKey(strFoldedA) == LenientKey(strFoldedB))
+        return "a non-ASCII letter counts: case is ignored for A to Z only";
+    if (LenientKey(WithoutColons(strFoldedA)) == LenientKey(WithoutColons(strFoldedB)))
+        return "a colon and a non-ASCII letter count";
+    return "the texts differ";
+}
+
+} // namespace
+
+std::uint16_t FieldCode(const CFieldDef& field) { return static_cast<std::uint16_t>(field.dwFlags & 0xFFFF); }
+
+std::string LenientKey(const std::string& strText)
+{
+    std::string strKey;
+    strKey.reserve(strText.size());
+    for (char ch : strText) {
+        if (IsStripped(ch))
+            continue;
+        strKey += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    return strKey;
+}
+
+std::string MatchingKey(const CFieldDef& field, const CLoadedValue& value)
+{
+    if (field.eType == KFT_STRING)
+        return LenientKey(value.Stored());
+    // The database looks only at whether a binary value is there.
+    if (field.eType == KFT_BINARY)
+        return std::string();
+    return ParsedKey(field, value.strRaw);
+}
+
+bool MatchingValues(const CFieldDef& field, const CLoadedValue& a, const std::string& strKeyA,
+                    const CLoadedValue& b, const std::string& strKeyB)
+{
+    if (!a.bPresent || !b.bPresent || strKeyA != strKeyB)
+        return false;
+    return !(field.eType == KFT_STRING && FieldCode(field) == g_wSubjectCode && a.Stored().empty() &&
+             b.Stored().empty());
+}
+
+bool SameValues(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+{
+    if (a.bPresent != b.bPresent)
+        return false;
+    if (!a.bPresent || a.strRaw == b.strRaw)
+        return true;
+    return field.eType != KFT_STRING && ParsedKey(field, a.strRaw) == ParsedKey(field, b.strRaw);
+}
+
+std::string MismatchReason(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+{
+    if (!a.bPresent || !b.bPresent)
+        return !a.bPresent && !b.bPresent ? "no value on either side" : !a.bPresent ? "no value in A" : "no value in B";
+    const std::string strKeyA = MatchingKey(field, a);
+    const std::string strKeyB = MatchingKey(field, b);
+    if (MatchingValues(field, a, strKeyA, b, strKeyB))
+        return std::string();
+    if (strKeyA == strKeyB)
+        return "code 711: two empty texts never match";
+    if (field.eType == KFT_STRING)
+        return StringReason(a.Stored(), b.Stored());
+    if (SameDay(field, a, b))
+        return "the same day at another time";
+    return "the values differ";
+}

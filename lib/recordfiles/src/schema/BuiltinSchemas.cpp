@@ -1,0 +1,85 @@
+#include "recordfiles/Schema.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+CFieldDef Field(const char* pszId, const char* pszName, KFIELDTYPE eType, std::uint32_t dwFlags)
+{
+    CFieldDef field;
+    field.strId = pszId;
+    field.strName = pszName;
+    field.eType = eType;
+    field.dwFlags = dwFlags;
+    return field;
+}
+
+CSchema Numbered(CSchema schema)
+{
+    for (size_t i = 0; i < schema.fields.size(); ++i)
+        schema.fields[i].wDisplayOrder = static_cast<std::uint16_t>(i);
+    return schema;
+}
+
+} // namespace
+
+CSchema VcardSchema()
+{
+    // Names and e-mail addresses decide. The others are often written
+    // differently by two programs (phone formats, a missing ORG), and a
+    // birthday or revision that one side lacks would stop a pair.
+    CSchema schema;
+    schema.dwApplicationType = 1;
+    schema.bExclusion = true;
+    schema.fields = {
+        Field("fn", "Full name", KFT_STRING, 100),
+        Field("n", "Name", KFT_STRING, 101 | KFF_NO_COMPARE),
+        Field("email", "E-mail", KFT_STRING, 102),
+        Field("tel", "Phone", KFT_STRING, 103 | KFF_NO_COMPARE),
+        Field("org", "Organisation", KFT_STRING, 104 | KFF_NO_COMPARE),
+        Field("bday", "Birthday", KFT_DATE, 105 | KFF_NO_COMPARE),
+        Field("rev", "Revised", KFT_DATETIME, 7),
+    };
+    return Numbered(schema);
+}
+
+CSchema IcalSchema()
+{
+    CSchema schema;
+    schema.dwApplicationType = 2;
+    schema.bExclusion = true;
+    schema.fields = {
+        Field("summary", "Summary", KFT_STRING, 711),
+        Field("start_date", "Start date", KFT_DATE, 8 | KFF_DEFAULT_FILTER),
+        Field("start_time", "Start time", KFT_TIME, 9),
+        Field("location", "Location", KFT_STRING, 712 | KFF_NO_COMPARE),
+        Field("last_modified", "Last modified", KFT_DATETIME, 7),
+        Field("dtstamp", "Time stamp", KFT_DATETIME, 6),
+    };
+    return Numbered(schema);
+}
+
+std::string BuiltinSchemaJson(EInputFormat eFormat)
+{
+    const CSchema schema = eFormat == EInputFormat::eIcal ? IcalSchema() : VcardSchema();
+    nlohmann::ordered_json root;
+    root["application_type"] = schema.dwApplicationType;
+    root["exclusion"] = schema.bExclusion;
+    root["fields"] = nlohmann::ordered_json::array();
+    for (const CFieldDef& field : schema.fields) {
+        nlohmann::ordered_json entry;
+        entry["id"] = field.strId;
+        entry["name"] = field.strName;
+        entry["type"] = FieldTypeName(field.eType);
+        entry["code"] = field.dwFlags & 0xFFFF;
+        nlohmann::ordered_json flags = nlohmann::ordered_json::array();
+        if (field.dwFlags & KFF_NO_COMPARE)
+            flags.push_back("no_compare");
+        if (field.dwFlags & KFF_DEFAULT_FILTER)
+            flags.push_back("default_filter");
+        if (!flags.empty())
+            entry["flags"] = flags;
+        root["fields"].push_back(entry);
+    }
+    return root.dump(2) + "\n";
+}

@@ -1,0 +1,26 @@
+// ktran diff.
+// Each subcommand loads what it needs, does its work, and returns its
+// standard output as text, so that nothing reaches stdout unless the whole
+// run succeeds. Failures are thrown as CKtranError.
+#ifndef KTRAN_DIFF_COMMAND_H
+#define KTRAN_DIFF_COMMAND_H
+
+#include <string>
+
+#include "DiffOutput.h"
+#include "SchemaOptions.h"
+
+struct CDiffOptions {
+    CSchemaOptions schema;
+    std::string strPathA;
+    std::string strPathB;
+    EDiffFormat eFormat = EDiffFormat::eText;
+    bool bColor = false;
+    bool bExplain = false;
+};
+
+// What a synchronisation of A with B would do, record by record;
+// strSummary receives the counts line, bDiffers whether anything differs.
+std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& bDiffers);
+
+#endif
