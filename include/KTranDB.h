@@ -19,7 +19,7 @@
 #include "afxstr.h"
 
 class CKTranDB;
-class CKMatchState;
+class CKMatchIndex;
 
 // ---------------------------------------------------------------------------
 // One record: an id, a status, caller attributes, a recurring flag with an
@@ -94,7 +94,7 @@ public:
 
 private:
     friend class CKTranRecTestAccess;
-    friend class CKMatchState;
+    friend class CKMatchIndex;
 
     KRETURNCODE AllocRecord();
     KRETURNCODE FreeRecord();
@@ -111,7 +111,7 @@ private:
     std::uint32_t m_dwUserData;
     CKRecurring* m_pRecurring;
     std::int32_t m_bRecurring;
-    // The record's entry in its database's match index (see m_pMatchState).
+    // The record's entry in its database's match index (see m_pMatchIndex).
     std::uint32_t m_nMatchEntry;
     double m_dtRecurringDate;
     char* m_pszLinkedRecordId;
@@ -122,7 +122,7 @@ private:
     const CMapStringToPtr* m_pFieldMap;
     // The match index state of the database that created the record; null
     // for any other record.
-    CKMatchState* m_pMatchState;
+    CKMatchIndex* m_pMatchIndex;
 };
 
 // ---------------------------------------------------------------------------
@@ -195,6 +195,8 @@ private:
 
     KRETURNCODE AddFieldTemplate(const char* pszFieldId, KFIELDTYPE eType, unsigned long dwFlags,
                                  unsigned short wDisplayOrder, const char* pszName);
+    void CreateStore(int bExclusion);
+    void ReleaseUnfinished();
     KRETURNCODE AllocKDB();
     KRETURNCODE FreeKDB();
     KRETURNCODE AllocFieldMap();
@@ -215,25 +217,25 @@ private:
     CString GetStrFieldType(KFIELDTYPE eType);
 
     std::uint32_t m_dwApplicationType;
-    CPtrList* m_pRecordList;
-    CPtrList* m_pSortedList;
-    CMapStringToPtr* m_pFieldMap;
-    CMapStringToPtr* m_pRecordIdMap;
-    std::int32_t m_bExclusionRequested;
-    std::int32_t m_bExcludedBuilt;
-    CMapPtrToPtr m_IncludedCodes;
-    CMapPtrToPtr m_ExcludedCodes;
-    POSITION m_posCurrent;
-    POSITION m_posPrev;
-    POSITION m_posNext;
-    POSITION m_posFieldIter;
-    std::int32_t m_bOpen;
-    std::int32_t m_bOwnsFieldMap;
+    CPtrList* m_pRecordList = nullptr;
+    CPtrList* m_pSortedList = nullptr;
+    CMapStringToPtr* m_pFieldMap = nullptr;
+    CMapStringToPtr* m_pRecordIdMap = nullptr;
+    std::int32_t m_bExclusionRequested = 0;
+    std::int32_t m_bExcludedBuilt = 0;
+    CMapPtrToPtr m_IncludedCodes{10};
+    CMapPtrToPtr m_ExcludedCodes{10};
+    POSITION m_posCurrent = nullptr;
+    POSITION m_posPrev = nullptr;
+    POSITION m_posNext = nullptr;
+    POSITION m_posFieldIter = nullptr;
+    std::int32_t m_bOpen = 0;
+    std::int32_t m_bOwnsFieldMap = 0;
     CString m_strSortDateField;
     CString m_strSortTimeField;
     // The match index: built at the first match that can use it, kept up to
     // date by the records it holds (null when it could not be created).
-    CKMatchState* m_pMatchState;
+    CKMatchIndex* m_pMatchIndex;
     // Each record of m_pSortedList to its node there, so that deleting a
     // record during a status walk finds the node without a search. Filled
     // by the first deletion that needs it and emptied with the list; it may

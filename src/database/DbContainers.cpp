@@ -3,7 +3,7 @@
 
 #include "CheckedRelease.h"
 #include "KLog.h"
-#include "KMatchState.h"
+#include "database/match/MatchIndex.h"
 #include "KTemplateMap.h"
 
 namespace {
@@ -36,8 +36,8 @@ KRETURNCODE CKTranDB::FreeKDB()
     // Every record goes, so the match index goes first: unlinking each
     // record from its chain as it is deleted would touch a random bucket
     // per record for an index that nobody asks again.
-    if (m_pMatchState != nullptr)
-        m_pMatchState->Drop();
+    if (m_pMatchIndex != nullptr)
+        m_pMatchIndex->Drop();
     if (m_pRecordList != nullptr) {
         POSITION pos = m_pRecordList->GetHeadPosition();
         while (pos != nullptr) {

@@ -3,7 +3,7 @@
 // record id index, and the cursor moves onto it.
 #include "KTranDB.h"
 
-#include "KMatchState.h"
+#include "database/match/MatchIndex.h"
 #include "StoreCommon.h"
 
 namespace {
@@ -118,10 +118,10 @@ KRETURNCODE AddRecord(SRecordStore& store, const char* pszId, const char* pszLow
 
 // A record the database made reports its changes to the database's match
 // index from the start.
-KRETURNCODE AdoptIfAdded(CKMatchState* pMatchState, KRETURNCODE rc, CKTranRec* pRecord)
+KRETURNCODE AdoptIfAdded(CKMatchIndex* pMatchIndex, KRETURNCODE rc, CKTranRec* pRecord)
 {
-    if (rc == KRC_OK && pMatchState != nullptr)
-        pMatchState->Adopt(*pRecord);
+    if (rc == KRC_OK && pMatchIndex != nullptr)
+        pMatchIndex->Adopt(*pRecord);
     return rc;
 }
 
@@ -137,7 +137,7 @@ KRETURNCODE CKTranDB::AddNew(CKTranRec*& pRecord)
         return rc;
     SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
     const KRETURNCODE rcAdd = AddRecord(store, strId, kMsgLowMemoryGenerated, pRecord);
-    return AdoptIfAdded(m_pMatchState, rcAdd, pRecord);
+    return AdoptIfAdded(m_pMatchIndex, rcAdd, pRecord);
 }
 
 // Any other id is accepted as it is: the empty string is an id, and ids
@@ -150,7 +150,7 @@ KRETURNCODE CKTranDB::AddNew(const char* pszRecordId, CKTranRec*& pRecord)
         return KFail(KERR_BAD_RECORD_ID, "CKTranDB::AddNew : Invalid record Id\n");
     SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
     const KRETURNCODE rcAdd = AddRecord(store, pszRecordId, kMsgLowMemoryGivenId, pRecord);
-    return AdoptIfAdded(m_pMatchState, rcAdd, pRecord);
+    return AdoptIfAdded(m_pMatchIndex, rcAdd, pRecord);
 }
 
 // Only field values travel: the copy keeps its own new id and the initial

@@ -1,14 +1,12 @@
 // The database object itself: construction, destruction, Open and Close.
 #include "KTranDB.h"
 
-#include "KMatchState.h"
+#include "KMatchRules.h"
+#include "database/match/MatchIndex.h"
 #include "afxexcept.h"
 #include "kvUtil.h"
 
 namespace {
-
-// Application kind whose matching is restricted to the included code set.
-constexpr std::uint32_t kAppTypeRestricted = 20;
 
 // Fails construction the way the step that set nCode failed, so that the
 // factory reports a fault that was not about memory as what it was.
@@ -21,51 +19,44 @@ constexpr std::uint32_t kAppTypeRestricted = 20;
 
 }  // namespace
 
+// What both constructors do first: the containers, the cursor before the
+// (still empty) record list, and the exclusion switch as asked.
+void CKTranDB::CreateStore(int bExclusion)
+{
+    if (AllocKDB() != KRC_OK)
+        AfxThrowMemoryException();
+    m_posCurrent = m_pRecordList->GetHeadPosition();
+    m_bExclusionRequested = bExclusion;
+}
+
+// Undoes a construction that raised: no destructor runs for it.
+void CKTranDB::ReleaseUnfinished()
+{
+    FreeKDB();
+    CKMatchIndex::Destroy(m_pMatchIndex);
+    if (m_bOwnsFieldMap)
+        FreeFieldMap();
+    m_pFieldMap = nullptr;
+}
+
 // A database is handed out only whole: when a container cannot be created,
 // the allocation has logged why and construction fails with an exception of
 // the kind that stopped it; anything raised later releases what was built
 // before it goes on.
 CKTranDB::CKTranDB(unsigned long dwApplicationType, int bExclusion)
-    : m_dwApplicationType(static_cast<std::uint32_t>(dwApplicationType)),
-      m_pRecordList(nullptr),
-      m_pSortedList(nullptr),
-      m_pFieldMap(nullptr),
-      m_pRecordIdMap(nullptr),
-      m_bExclusionRequested(0),
-      m_bExcludedBuilt(0),
-      m_IncludedCodes(10),
-      m_ExcludedCodes(10),
-      m_posCurrent(nullptr),
-      m_posPrev(nullptr),
-      m_posNext(nullptr),
-      m_posFieldIter(nullptr),
-      m_bOpen(0),
-      m_bOwnsFieldMap(0),
-      m_pMatchState(CKMatchState::Create())
+    : m_dwApplicationType(static_cast<std::uint32_t>(dwApplicationType)), m_pMatchIndex(CKMatchIndex::Create())
 {
     try {
-        if (AllocKDB() != KRC_OK)
-            AfxThrowMemoryException();
+        CreateStore(bExclusion);
         m_bOwnsFieldMap = 1;
-        m_pFieldMap = nullptr;
         if (AllocFieldMap() != KRC_OK)
             RaiseLike(GetLastKestError());
-        m_posPrev = nullptr;
-        m_posCurrent = m_pRecordList->GetHeadPosition();
-        m_posNext = nullptr;
-        m_posFieldIter = nullptr;
-        m_bOpen = 0;
-        m_bExclusionRequested = bExclusion;
         // The schema is still empty here: the excluded set is built at the
         // first match, once the fields are known.
-        m_bExcludedBuilt = 0;
-        if (m_dwApplicationType == kAppTypeRestricted)
+        if (m_dwApplicationType == g_dwSubjectOnlyType)
             BuildIncludedList(m_IncludedCodes);
     } catch (...) {
-        FreeKDB();
-        CKMatchState::Destroy(m_pMatchState);
-        if (m_bOwnsFieldMap)
-            FreeFieldMap();
+        ReleaseUnfinished();
         throw;
     }
 }
@@ -73,47 +64,21 @@ CKTranDB::CKTranDB(unsigned long dwApplicationType, int bExclusion)
 // The shared map belongs to another database: it is only pointed to, never
 // copied, examined or released here.
 CKTranDB::CKTranDB(unsigned long dwApplicationType, const CMapStringToPtr* pFieldMap, int bExclusion)
-    : m_dwApplicationType(static_cast<std::uint32_t>(dwApplicationType)),
-      m_pRecordList(nullptr),
-      m_pSortedList(nullptr),
-      m_pFieldMap(nullptr),
-      m_pRecordIdMap(nullptr),
-      m_bExclusionRequested(0),
-      m_bExcludedBuilt(0),
-      m_IncludedCodes(10),
-      m_ExcludedCodes(10),
-      m_posCurrent(nullptr),
-      m_posPrev(nullptr),
-      m_posNext(nullptr),
-      m_posFieldIter(nullptr),
-      m_bOpen(0),
-      m_bOwnsFieldMap(0),
-      m_pMatchState(CKMatchState::Create())
+    : m_dwApplicationType(static_cast<std::uint32_t>(dwApplicationType)), m_pMatchIndex(CKMatchIndex::Create())
 {
     try {
-        if (AllocKDB() != KRC_OK)
-            AfxThrowMemoryException();
-        m_bOwnsFieldMap = 0;
+        CreateStore(bExclusion);
         // The map type of the member is not const only because an owned map
         // is filled through it; a shared map is never written.
         m_pFieldMap = const_cast<CMapStringToPtr*>(pFieldMap);
-        m_posPrev = nullptr;
-        m_posCurrent = m_pRecordList->GetHeadPosition();
-        m_posNext = nullptr;
-        m_posFieldIter = nullptr;
-        m_bOpen = 0;
-        m_bExclusionRequested = bExclusion;
-        m_bExcludedBuilt = 0;
         // The schema is already there, so the excluded set can be built now.
         // A set that could not be built leaves no database to hand out.
         if (bExclusion != 0 && BuildExcludedList(m_ExcludedCodes) != KRC_OK)
             AfxThrowMemoryException();
-        if (m_dwApplicationType == kAppTypeRestricted)
+        if (m_dwApplicationType == g_dwSubjectOnlyType)
             BuildIncludedList(m_IncludedCodes);
     } catch (...) {
-        FreeKDB();
-        CKMatchState::Destroy(m_pMatchState);
-        m_pFieldMap = nullptr;
+        ReleaseUnfinished();
         throw;
     }
 }
@@ -122,7 +87,7 @@ CKTranDB::~CKTranDB()
 {
     FreeKDB();
     // After the records, which leave the index as they go.
-    CKMatchState::Destroy(m_pMatchState);
+    CKMatchIndex::Destroy(m_pMatchIndex);
     if (m_bOwnsFieldMap)
         FreeFieldMap();
     else

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "KLog.h"
-#include "KMatchState.h"
+#include "database/match/MatchIndex.h"
 #include "KTranDB.h"
 #include "OwnedString.h"
 #include "RecordValues.h"
@@ -28,7 +28,7 @@ CKTranRec::CKTranRec(const char* pszRecordId, CMapStringToPtr* pRecordIdMap, con
       m_pValues(nullptr),
       m_pRecordIdMap(pRecordIdMap),
       m_pFieldMap(pFieldMap),
-      m_pMatchState(nullptr)
+      m_pMatchIndex(nullptr)
 {
     // Neither failure can be reported from here: a failed copy leaves the
     // record without an id, a failed array leaves it without slots.
@@ -59,7 +59,7 @@ CKTranRec::CKTranRec(const CKTranRec& src)
       m_pValues(nullptr),
       m_pRecordIdMap(nullptr),   // a copy is in no database
       m_pFieldMap(src.m_pFieldMap),
-      m_pMatchState(nullptr)   // nor, so, in any match index
+      m_pMatchIndex(nullptr)   // nor, so, in any match index
 {
     try {
         KRec::CopyOwnedString(m_pszRecordId, src.m_pszRecordId);
@@ -107,8 +107,8 @@ CKTranRec& CKTranRec::operator=(const CKTranRec& src)
 
 CKTranRec::~CKTranRec()
 {
-    if (m_pMatchState != nullptr)
-        m_pMatchState->Forget(*this);
+    if (m_pMatchIndex != nullptr)
+        m_pMatchIndex->Forget(*this);
     if (m_pValues != nullptr)
         FreeRecord();
     else if (m_bRecurring)

@@ -5,7 +5,7 @@
 #define KTRAN_TEST_TESTACCESS_H
 
 #include "KTranDB.h"
-#include "internal/KMatchState.h"
+#include "database/match/MatchIndex.h"
 
 class CKTranDBTestAccess {
 public:
@@ -51,11 +51,11 @@ public:
     static KRETURNCODE SortByDate(CKTranDB& db, CPtrArray& group) { return db.SortByDate(group); }
     // GetMatchingRecord answered by the literal scan, never the index.
     static KRETURNCODE ScanForMatch(CKTranDB& db, CKTranRec* r, CKTranRec*& m) { return db.FindMatch(r, m, 0); }
-    static int HasMatchIndex(CKTranDB& db) { return db.m_pMatchState != nullptr && db.m_pMatchState->IsBuilt(); }
+    static int HasMatchIndex(CKTranDB& db) { return db.m_pMatchIndex != nullptr && db.m_pMatchIndex->IsBuilt(); }
     static void DropMatchIndex(CKTranDB& db)
     {
-        if (db.m_pMatchState != nullptr)
-            db.m_pMatchState->Drop();
+        if (db.m_pMatchIndex != nullptr)
+            db.m_pMatchIndex->Drop();
     }
     static void GetSortFldInfo(CKTranDB& db) { db.GetSortFldInfo(); }
     static CString GetStrFieldType(CKTranDB& db, KFIELDTYPE t) { return db.GetStrFieldType(t); }

@@ -7,9 +7,9 @@
 
 #include "KTranDB.h"
 
-#include "KMatchRules.h"
+#include "database/match/ComparedCodes.h"
 #include "KStrCmp.h"
-#include "StoreCommon.h"
+#include "database/StoreCommon.h"
 #include "KTemplateMap.h"
 
 namespace {
@@ -24,7 +24,7 @@ char* StrippedCopy(const char* psz)
     char* pszBuffer = nullptr;
     if (AllocKestString(pszBuffer, static_cast<int>(nLength + 1)) != KRC_OK)
         return nullptr;
-    if (StripChars(psz, pszBuffer, kMatchStripSet) != KRC_OK)
+    if (StripChars(psz, pszBuffer, g_szMatchStripSet) != KRC_OK)
         FreeKestString(pszBuffer);
     return pszBuffer;
 }
@@ -175,7 +175,7 @@ int CKTranDB::IsEqual(CKTranRec* pFirst, CKTranRec* pSecond)
             return 0;
         if (pSecond->GetField(strFieldId, eValueType, pSecondValue) != KRC_OK || pSecondValue == nullptr)
             return 0;
-        if (!IsEqual(eValueType, *pFirstValue, *pSecondValue, dwCode != kStrictEmptyCode))
+        if (!IsEqual(eValueType, *pFirstValue, *pSecondValue, dwCode != g_wSubjectCode))
             return 0;
         ++nCompared;
     }

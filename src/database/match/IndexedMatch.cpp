@@ -4,10 +4,10 @@
 // record's field walk left where the scan's last comparison leaves it.
 #include "KTranDB.h"
 
-#include "KMatchRules.h"
-#include "KMatchState.h"
+#include "database/match/ComparedCodes.h"
+#include "database/match/MatchIndex.h"
 #include "KTemplateMap.h"
-#include "StoreCommon.h"
+#include "database/StoreCommon.h"
 
 namespace {
 
@@ -59,10 +59,10 @@ bool CollectComparedFields(const CMapStringToPtr& givenMap, const CMapStringToPt
 // KRC_OK, pMatch hold the answer.
 int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCODE& rc)
 {
-    CKMatchState* pState = m_pMatchState;
+    CKMatchIndex* pState = m_pMatchIndex;
     // An empty list is the scan's quickest case; a loud given record reads
     // itself once per candidate, which only the scan does.
-    if (pState == nullptr || m_pRecordList->IsEmpty() || CKMatchState::IsLoud(*pRecord, pRecord->GetFieldCount()))
+    if (pState == nullptr || m_pRecordList->IsEmpty() || CKMatchIndex::IsLoud(*pRecord, pRecord->GetFieldCount()))
         return 0;
     const CMapStringToPtr* pGivenMap = nullptr;
     pRecord->GetFieldTemplateMap(pGivenMap);
@@ -96,8 +96,8 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
     // A given record without a value in some compared field (or with one
     // that equals nothing) can only be compared with the loud records.
     std::uint64_t qwKey = 0;
-    const bool bKeyed = CKMatchState::KeyOf(*pRecord, fields, givenSlots.data(), qwKey);
-    CKMatchState::SCursor cursor = pState->Begin(qwKey, bKeyed);
+    const bool bKeyed = CKMatchIndex::KeyOf(*pRecord, fields, givenSlots.data(), qwKey);
+    CKMatchIndex::SCursor cursor = pState->Begin(qwKey, bKeyed);
     pState->Prefetch(cursor);
     CKTranRec* pLast = nullptr;
     for (CKTranRec* pCandidate = pState->Next(cursor); pCandidate != nullptr; pCandidate = pState->Next(cursor)) {
@@ -109,7 +109,7 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
         POSITION posAfter = nullptr;
         const bool bLoud = pState->IsLoudCandidate(*pCandidate);
         if (bLoud) {
-            posAfter = KFindRecordNode(*m_pRecordList, *m_pRecordIdMap, CKMatchState::IdOf(*pCandidate), pCandidate);
+            posAfter = KFindRecordNode(*m_pRecordList, *m_pRecordIdMap, CKMatchIndex::IdOf(*pCandidate), pCandidate);
             if (posAfter != nullptr)
                 m_pRecordList->GetNext(posAfter);
         }

@@ -4,16 +4,10 @@
 #include "KTranDB.h"
 
 #include "KLog.h"
+#include "KMatchRules.h"
 #include "KTemplateMap.h"
 
 namespace {
-
-// Codes never compared, whatever the schema.
-constexpr std::uint32_t kAlwaysExcluded[] = {2, 3, 5, 6, 7, 204};
-
-// The code that a restricted application compares, and that is never
-// excluded by its flag.
-constexpr std::uint32_t kRestrictedCode = 711;
 
 // A set holds codes as keys (the value is unused).
 void* CodeKey(std::uint32_t dwCode)
@@ -30,7 +24,7 @@ KRETURNCODE CKTranDB::BuildExcludedList(CMapPtrToPtr& codes)
 {
     m_bExcludedBuilt = 1;
     try {
-        for (std::uint32_t dwCode : kAlwaysExcluded)
+        for (std::uint32_t dwCode : g_awAlwaysExcludedCodes)
             codes.SetAt(CodeKey(dwCode), nullptr);
         POSITION pos = m_pFieldMap != nullptr ? m_pFieldMap->GetStartPosition() : nullptr;
         while (pos != nullptr) {
@@ -39,7 +33,7 @@ KRETURNCODE CKTranDB::BuildExcludedList(CMapPtrToPtr& codes)
             if (pTemplate == nullptr || (pTemplate->dwFlags & KFF_NO_COMPARE) == 0)
                 continue;
             const std::uint32_t dwCode = pTemplate->dwFlags & KFF_CODE_MASK;
-            if (dwCode != kRestrictedCode)
+            if (dwCode != g_wSubjectCode)
                 codes.SetAt(CodeKey(dwCode), nullptr);
         }
         return KRC_OK;
@@ -60,7 +54,7 @@ KRETURNCODE CKTranDB::BuildExcludedList(CMapPtrToPtr& codes)
 KRETURNCODE CKTranDB::BuildIncludedList(CMapPtrToPtr& codes)
 {
     try {
-        codes.SetAt(CodeKey(kRestrictedCode), nullptr);
+        codes.SetAt(CodeKey(g_wSubjectCode), nullptr);
         return KRC_OK;
     } catch (CMemoryException* e) {
         e->Delete();

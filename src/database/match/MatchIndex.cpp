@@ -1,5 +1,5 @@
 // Building and keeping the match index (see KMatchState.h).
-#include "KMatchState.h"
+#include "database/match/MatchIndex.h"
 
 #include <algorithm>
 #include <cassert>
@@ -38,18 +38,18 @@ void Release(KMatchVector<T>& items) noexcept
 
 }  // namespace
 
-CKMatchState* CKMatchState::Create() noexcept
+CKMatchIndex* CKMatchIndex::Create() noexcept
 {
-    return new (std::nothrow) CKMatchState;
+    return new (std::nothrow) CKMatchIndex;
 }
 
-void CKMatchState::Destroy(CKMatchState*& pState) noexcept
+void CKMatchIndex::Destroy(CKMatchIndex*& pState) noexcept
 {
     delete pState;
     pState = nullptr;
 }
 
-void CKMatchState::Drop() noexcept
+void CKMatchIndex::Drop() noexcept
 {
     ++m_nChanges;
     Release(m_entries);
@@ -65,10 +65,10 @@ void CKMatchState::Drop() noexcept
     m_bBuilt = 0;
 }
 
-void CKMatchState::Adopt(CKTranRec& record) noexcept
+void CKMatchIndex::Adopt(CKTranRec& record) noexcept
 {
     ++m_nChanges;
-    record.m_pMatchState = this;
+    record.m_pMatchIndex = this;
     record.m_nMatchEntry = kNoEntry;
     if (!m_bBuilt)
         return;
@@ -93,7 +93,7 @@ void CKMatchState::Adopt(CKTranRec& record) noexcept
     }
 }
 
-void CKMatchState::NoteChange(CKTranRec& record) noexcept
+void CKMatchIndex::NoteChange(CKTranRec& record) noexcept
 {
     ++m_nChanges;
     if (!m_bBuilt)
@@ -110,7 +110,7 @@ void CKMatchState::NoteChange(CKTranRec& record) noexcept
     }
 }
 
-void CKMatchState::Forget(CKTranRec& record) noexcept
+void CKMatchIndex::Forget(CKTranRec& record) noexcept
 {
     ++m_nChanges;
     if (!m_bBuilt)
@@ -126,7 +126,7 @@ void CKMatchState::Forget(CKTranRec& record) noexcept
         Drop();   // all records gone: nothing worth keeping
 }
 
-std::uint32_t CKMatchState::EntryOf(const CKTranRec& record) const noexcept
+std::uint32_t CKMatchIndex::EntryOf(const CKTranRec& record) const noexcept
 {
     const std::uint32_t nEntry = record.m_nMatchEntry;
     if (nEntry >= m_entries.size() || m_entries[nEntry].pRecord != &record)
@@ -134,17 +134,17 @@ std::uint32_t CKMatchState::EntryOf(const CKTranRec& record) const noexcept
     return nEntry;
 }
 
-bool CKMatchState::IsLoud(const CKTranRec& record, int nSchemaSize)
+bool CKMatchIndex::IsLoud(const CKTranRec& record, int nSchemaSize)
 {
     return record.m_bRecurring || (nSchemaSize > 0 && !KRec::SlotInside(record.m_pValues, nSchemaSize - 1));
 }
 
-bool CKMatchState::IsLoudCandidate(const CKTranRec& record) const
+bool CKMatchIndex::IsLoudCandidate(const CKTranRec& record) const
 {
     return record.m_pFieldMap != m_pSchema || IsLoud(record, m_nSchemaSize);
 }
 
-bool CKMatchState::Ready(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
+bool CKMatchIndex::Ready(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
                          const CPtrList& records)
 {
     // The map only ever grows, so its size tells whether a field was added.
@@ -163,7 +163,7 @@ bool CKMatchState::Ready(const KMatchVector<SMatchField>& fields, const CMapStri
     return bFollowed;
 }
 
-void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
+void CKMatchIndex::Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
                          const CPtrList& records, bool& bFollowed)
 {
     Drop();   // counts as the change that renumbers every entry
@@ -183,7 +183,7 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStri
         if (pRecord == nullptr)
             continue;
         // A record that does not report its changes here cannot be filed.
-        if (pRecord->m_pMatchState != this) {
+        if (pRecord->m_pMatchIndex != this) {
             Drop();
             bFollowed = false;
             return;
@@ -201,7 +201,7 @@ void CKMatchState::Build(const KMatchVector<SMatchField>& fields, const CMapStri
 
 // The buckets of a large index are all over memory: asking for the bucket
 // of an entry a little ahead lets the misses of several entries overlap.
-void CKMatchState::LinkKeyedEntries()
+void CKMatchIndex::LinkKeyedEntries()
 {
     constexpr std::size_t kAhead = 16;
     const std::size_t nEntries = m_entries.size();
@@ -213,7 +213,7 @@ void CKMatchState::LinkKeyedEntries()
     }
 }
 
-void CKMatchState::Refile()
+void CKMatchIndex::Refile()
 {
     ++m_nChanges;
     for (const std::uint32_t nEntry : m_dirty) {
@@ -227,7 +227,7 @@ void CKMatchState::Refile()
     m_dirty.clear();
 }
 
-void CKMatchState::Place(std::uint32_t nEntry)
+void CKMatchIndex::Place(std::uint32_t nEntry)
 {
     const EPlace ePlace = Classify(nEntry);
     if (ePlace == kKeyed)
@@ -237,7 +237,7 @@ void CKMatchState::Place(std::uint32_t nEntry)
 
 // Where the entry belongs; a loud one joins the loud list, a keyed one gets
 // its key and hints but is not linked yet.
-CKMatchState::EPlace CKMatchState::Classify(std::uint32_t nEntry)
+CKMatchIndex::EPlace CKMatchIndex::Classify(std::uint32_t nEntry)
 {
     SEntry& entry = m_entries[nEntry];
     const CKTranRec& record = *entry.pRecord;
@@ -256,7 +256,7 @@ CKMatchState::EPlace CKMatchState::Classify(std::uint32_t nEntry)
     return kKeyed;
 }
 
-void CKMatchState::NoteHint(std::uint32_t nEntry)
+void CKMatchIndex::NoteHint(std::uint32_t nEntry)
 {
     const CKTranRec& record = *m_entries[nEntry].pRecord;
     SHint& hint = m_hints[nEntry];
@@ -275,7 +275,7 @@ void CKMatchState::NoteHint(std::uint32_t nEntry)
         hint.apLine[nLine++] = nullptr;
 }
 
-void CKMatchState::Unplace(std::uint32_t nEntry) noexcept
+void CKMatchIndex::Unplace(std::uint32_t nEntry) noexcept
 {
     SEntry& entry = m_entries[nEntry];
     if (entry.ePlace == kKeyed) {
@@ -291,7 +291,7 @@ void CKMatchState::Unplace(std::uint32_t nEntry) noexcept
 // Keeps each chain in entry order, so that a lookup meets candidates in
 // list order and can stop at the first equal one. New records go to the
 // tail at once; a rewritten record walks back to its place.
-void CKMatchState::Link(std::uint32_t nEntry)
+void CKMatchIndex::Link(std::uint32_t nEntry)
 {
     SEntry& entry = m_entries[nEntry];
     SBucket& bucket = BucketOf(entry.qwKey);
@@ -308,7 +308,7 @@ void CKMatchState::Link(std::uint32_t nEntry)
     (nBefore == kNoEntry ? bucket.nTail : m_entries[nBefore].nPrev) = nEntry;
 }
 
-void CKMatchState::Unlink(std::uint32_t nEntry) noexcept
+void CKMatchIndex::Unlink(std::uint32_t nEntry) noexcept
 {
     SEntry& entry = m_entries[nEntry];
     SBucket& bucket = BucketOf(entry.qwKey);
@@ -321,7 +321,7 @@ void CKMatchState::Unlink(std::uint32_t nEntry) noexcept
     entry.nNext = kNoEntry;
 }
 
-void CKMatchState::SetHead(SBucket& bucket, std::uint32_t nHead) noexcept
+void CKMatchIndex::SetHead(SBucket& bucket, std::uint32_t nHead) noexcept
 {
     bucket.nHead = nHead;
     bucket.qwHeadKey = nHead != kNoEntry ? m_entries[nHead].qwKey : 0;
@@ -330,7 +330,7 @@ void CKMatchState::SetHead(SBucket& bucket, std::uint32_t nHead) noexcept
 
 // Grows the bucket table and files the keyed entries again in entry order,
 // which keeps every chain ordered.
-void CKMatchState::GrowTable()
+void CKMatchIndex::GrowTable()
 {
     KMatchVector<SBucket> buckets(BucketCountFor(m_entries.size()), SBucket{0, nullptr, kNoEntry, kNoEntry});
     m_buckets.swap(buckets);
@@ -349,7 +349,7 @@ void CKMatchState::GrowTable()
     }
 }
 
-void CKMatchState::Prefetch(const SCursor& cursor) const
+void CKMatchIndex::Prefetch(const SCursor& cursor) const
 {
     if (cursor.nKeyed == kNoEntry)
         return;
@@ -360,14 +360,14 @@ void CKMatchState::Prefetch(const SCursor& cursor) const
             __builtin_prefetch(pLine);
 }
 
-std::uint32_t CKMatchState::NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const
+std::uint32_t CKMatchIndex::NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const
 {
     while (nEntry != kNoEntry && m_entries[nEntry].qwKey != qwKey)
         nEntry = m_entries[nEntry].nNext;
     return nEntry;
 }
 
-CKMatchState::SCursor CKMatchState::Begin(std::uint64_t qwKey, bool bKeyed) const
+CKMatchIndex::SCursor CKMatchIndex::Begin(std::uint64_t qwKey, bool bKeyed) const
 {
     SCursor cursor{kNoEntry, nullptr, false, 0, qwKey};
     if (!bKeyed || m_buckets.empty())
@@ -387,7 +387,7 @@ CKMatchState::SCursor CKMatchState::Begin(std::uint64_t qwKey, bool bKeyed) cons
     return cursor;
 }
 
-CKTranRec* CKMatchState::Next(SCursor& cursor) const
+CKTranRec* CKMatchIndex::Next(SCursor& cursor) const
 {
     // The chain is followed only when the candidate handed out last was
     // not the answer.

@@ -11,8 +11,8 @@
 #include <array>
 #include <cstring>
 
-#include "KMatchRules.h"
-#include "KMatchState.h"
+#include "database/match/ComparedCodes.h"
+#include "database/match/MatchIndex.h"
 #include "record/FieldSlots.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::array<unsigned char, 256> FoldTable()
     std::array<unsigned char, 256> table{};
     for (int ch = 1; ch < 256; ++ch)
         table[ch] = static_cast<unsigned char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-    for (const char* p = kMatchStripSet; *p != '\0'; ++p)
+    for (const char* p = g_szMatchStripSet; *p != '\0'; ++p)
         table[static_cast<unsigned char>(*p)] = 0;
     return table;
 }
@@ -131,7 +131,7 @@ bool ValueKey(KFIELDTYPE eType, const tagKFIELD& value, std::uint64_t& qwPart)
 
 }  // namespace
 
-bool CKMatchState::KeyOf(const CKTranRec& record, const KMatchVector<SMatchField>& fields, const int* pSlots,
+bool CKMatchIndex::KeyOf(const CKTranRec& record, const KMatchVector<SMatchField>& fields, const int* pSlots,
                          std::uint64_t& qwKey)
 {
     const CPtrArray* pValues = record.m_pValues;

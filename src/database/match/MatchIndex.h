@@ -19,13 +19,13 @@
 // Its memory comes from the module's allocator, so it runs out of memory as
 // everything else does (CMemoryException*); the record hooks never raise
 // and simply drop the index when that happens.
-#ifndef KTRAN_KMATCHSTATE_H
-#define KTRAN_KMATCHSTATE_H
+#ifndef KTRAN_DATABASE_MATCH_MATCHINDEX_H
+#define KTRAN_DATABASE_MATCH_MATCHINDEX_H
 
 #include <cstdint>
 #include <vector>
 
-#include "KAfxAllocator.h"
+#include "internal/KAfxAllocator.h"
 #include "KTranDB.h"
 
 // One compared field as the index reads it: the slot and type of the field
@@ -38,14 +38,14 @@ struct SMatchField {
 template <class T>
 using KMatchVector = std::vector<T, KAfxAllocator<T>>;
 
-class CKMatchState {
+class CKMatchIndex {
 public:
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
     // The state is created with plain nothrow allocation: it is tiny, and
     // its absence only means that every match scans.
-    static CKMatchState* Create() noexcept;
-    static void Destroy(CKMatchState*& pState) noexcept;
+    static CKMatchIndex* Create() noexcept;
+    static void Destroy(CKMatchIndex*& pState) noexcept;
 
     // Record hooks; none of them raises.
     void Adopt(CKTranRec& record) noexcept;        // a new record of the database
@@ -143,7 +143,7 @@ private:
         std::uint32_t nTail;
     };
 
-    CKMatchState() = default;
+    CKMatchIndex() = default;
 
     void Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records,
                bool& bFollowed);
