@@ -236,6 +236,9 @@ TEST_P(CursorModelTest, RandomSequencesFollowTheModel)
     EXPECT_EQ(ListIds(*CKTranDBTestAccess::RecordList(db.Db())), strModelIds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CursorModelTest, ::testing::Values(1u, 7u, 42u, 2024u, 99991u));
+INSTANTIATE_TEST_SUITE_P(Seeds, CursorModelTest, ::testing::Values(1u, 7u, 42u, 2024u, 99991u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -226,6 +226,9 @@ TEST_P(MatchingModelTest, RandomDatabasesMatchAsTheRulesRead)
     EXPECT_LT(nFound, 270);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, MatchingModelTest, ::testing::Values(3u, 17u, 256u, 4242u));
+INSTANTIATE_TEST_SUITE_P(Seeds, MatchingModelTest, ::testing::Values(3u, 17u, 256u, 4242u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -4,19 +4,17 @@
 #include <cstring>
 #include <vector>
 
+#include "KMatchRules.h"
 #include "text/TextFold.h"
 
 namespace {
-
-constexpr std::uint16_t g_wSubjectCode = 711;   // two empty texts of this code never match
-constexpr const char g_szStripSet[] = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/";
 
 // One lookup per character: the keys are made for every compared value of
 // both files.
 std::array<bool, 256> StripTable()
 {
     std::array<bool, 256> table{};
-    for (const char* pch = g_szStripSet; *pch != '\0'; ++pch)
+    for (const char* pch = g_szMatchStripSet; *pch != '\0'; ++pch)
         table[static_cast<unsigned char>(*pch)] = true;
     return table;
 }
@@ -153,7 +151,7 @@ std::string MismatchReason(const CFieldDef& field, const CLoadedValue& a, const 
     if (MatchingValues(field, a, strKeyA, b, strKeyB))
         return std::string();
     if (strKeyA == strKeyB)
-        return "code 711: two empty texts never match";
+        return "code " + std::to_string(g_wSubjectCode) + ": two empty texts never match";
     if (field.eType == KFT_STRING)
         return StringReason(a.Stored(), b.Stored());
     if (SameDay(field, a, b))
