@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KMatchRules.h"
 #include "KTranDB.h"
 
 namespace contacts {
@@ -192,7 +193,7 @@ inline const std::array<char, 256>& FoldTable()
         std::array<char, 256> table{};
         for (int ch = 1; ch < 256; ++ch)
             table[ch] = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
-        for (const char* p = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/"; *p != 0; ++p)
+        for (const char* p = g_szMatchStripSet; *p != 0; ++p)
             table[static_cast<unsigned char>(*p)] = 0;
         return table;
     }();

@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+#include "KMatchRules.h"
 
-constexpr const char kStripSet[] = " .,;-()'\r\n\t~!@#$%^&*_+=<>?/";
+namespace {
 
 // One row as read: its cells, and which of them were missing (an empty
 // unquoted cell).
@@ -156,7 +156,7 @@ bool KeyOf(const CCells& row, const CLayout& layout, std::string& strKey)
         if (nColumn >= row.nCount || row.Missing(nColumn))
             return false;
         for (char ch : row.Cell(nColumn)) {
-            if (std::strchr(kStripSet, ch) != nullptr)
+            if (std::strchr(g_szMatchStripSet, ch) != nullptr)
                 continue;
             strKey += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
         }

@@ -1,9 +1,13 @@
 // ktrandb.Database: records of one schema, added, found, matched, walked
 // and dumped.
+#include <cctype>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Bindings.h"
 #include "Errors.h"
+#include "KMatchRules.h"
 #include "LogCapture.h"
 #include "PyDatabase.h"
 #include "SchemaArg.h"
@@ -126,6 +130,102 @@ py::tuple FieldIds(const PDatabase& pDb)
     return ids;
 }
 
+// The docstrings that state the matching rules take their values from
+// KMatchRules.h, wrapped as the literal ones are: greedily, at 76 columns.
+constexpr size_t g_nDocWidth = 76;
+
+void AddWords(std::vector<std::string>& words, const std::string& strText)
+{
+    size_t nStart = 0;
+    while (nStart < strText.size()) {
+        size_t nEnd = strText.find(' ', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strText.size();
+        if (nEnd > nStart)
+            words.push_back(strText.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+}
+
+// The words as lines: the first starts with strFirst, the others with
+// strIndent; a word longer than a line has a line of its own.
+std::string Wrapped(const std::vector<std::string>& words, const std::string& strFirst, const std::string& strIndent)
+{
+    std::string strText, strLine = strFirst;
+    bool bLineEmpty = true;
+    for (const std::string& strWord : words) {
+        if (!bLineEmpty && strLine.size() + 1 + strWord.size() > g_nDocWidth) {
+            strText += strLine + "\n";
+            strLine = strIndent;
+            bLineEmpty = true;
+        }
+        strLine += (bLineEmpty ? "" : " ") + strWord;
+        bLineEmpty = false;
+    }
+    return strText + strLine;
+}
+
+std::string AlwaysExcludedText()
+{
+    std::string strCodes;
+    for (std::uint16_t wCode : g_awAlwaysExcludedCodes)
+        strCodes += (strCodes.empty() ? "" : ", ") + std::to_string(wCode);
+    return strCodes;
+}
+
+// The strip set as the docstrings quote it: its spacing characters other
+// than the space itself go by the word "spaces".
+std::string PrintableStripSet()
+{
+    std::string strSet;
+    for (const char* pch = g_szMatchStripSet; *pch != '\0'; ++pch)
+        if (!std::iscntrl(static_cast<unsigned char>(*pch)))
+            strSet += *pch;
+    return strSet;
+}
+
+const char* DatabaseDoc()
+{
+    static const std::string strDoc = [] {
+        std::vector<std::string> exclusion;
+        AddWords(exclusion, "whether fields flagged no_compare (and the codes " + AlwaysExcludedText() +
+                                ") stay out of matching; None takes the schema's (True when only the fields are given)");
+        return R"(An in-memory database of records with one schema.
+
+Database(fields, application_type=None, exclusion=None)
+
+fields            the schema: a path to a schema file as ktran reads it, its
+                  JSON form as a dict, or only its list of fields, each
+                  {"id", "type", "code", "name"?, "flags"?, "display_order"?}
+application_type  the application type; None takes the schema's (1 when
+                  only the fields are given)
+)" + Wrapped(exclusion, "exclusion         ", std::string(18, ' ')) +
+               R"(
+
+    db = ktrandb.Database([{"id": "name", "type": "string", "code": 100}])
+    a1 = db.add({"name": "O'Brien, Pat"}, id="a1")
+    len(db), db["a1"], [r.id for r in db]
+)";
+    }();
+    return strDoc.c_str();
+}
+
+const char* MatchDoc()
+{
+    static const std::string strDoc = [] {
+        std::vector<std::string> words;
+        AddWords(words, "The given record belongs to this database or to one with the same schema (see sharing). The "
+                        "answer is the first record, in the order they were added, whose compared fields all hold "
+                        "values equal to the given record's: numbers and dates exactly, strings without regard to "
+                        "letter case, spaces and the punctuation");
+        words.push_back("\"" + PrintableStripSet() + "\",");
+        AddWords(words, "binary values only for being there. A field without a value in either record makes them "
+                        "unequal.");
+        return "The record of this database that equals the given one, or None.\n\n" + Wrapped(words, "", "");
+    }();
+    return strDoc.c_str();
+}
+
 void BindIterator(py::module_& module)
 {
     py::class_<CRecordIterator>(module, "_RecordIterator")
@@ -143,23 +243,7 @@ void BindIterator(py::module_& module)
 void BindDatabase(py::module_& module)
 {
     BindIterator(module);
-    py::class_<CPyDatabase, PDatabase>(module, "Database", R"(An in-memory database of records with one schema.
-
-Database(fields, application_type=None, exclusion=None)
-
-fields            the schema: a path to a schema file as ktran reads it, its
-                  JSON form as a dict, or only its list of fields, each
-                  {"id", "type", "code", "name"?, "flags"?, "display_order"?}
-application_type  the application type; None takes the schema's (1 when
-                  only the fields are given)
-exclusion         whether fields flagged no_compare (and the codes 2, 3, 5,
-                  6, 7, 204) stay out of matching; None takes the schema's
-                  (True when only the fields are given)
-
-    db = ktrandb.Database([{"id": "name", "type": "string", "code": 100}])
-    a1 = db.add({"name": "O'Brien, Pat"}, id="a1")
-    len(db), db["a1"], [r.id for r in db]
-)")
+    py::class_<CPyDatabase, PDatabase>(module, "Database", DatabaseDoc())
         .def(py::init([](py::object fields, py::object appType, py::object exclusion) {
                  return std::make_shared<CPyDatabase>(SchemaFromPython(fields, appType, exclusion));
              }),
@@ -193,15 +277,7 @@ id      the record's id (str); None lets the database generate one)")
             "The records in the order they were added.")
         .def("__getitem__", &Lookup, py::arg("id"), "The record with this id; NotFoundError (a KeyError) if none.")
         .def("__contains__", &Contains, py::arg("id"))
-        .def("match", &Match, py::arg("record"),
-             R"(The record of this database that equals the given one, or None.
-
-The given record belongs to this database or to one with the same schema
-(see sharing). The answer is the first record, in the order they were added,
-whose compared fields all hold values equal to the given record's: numbers
-and dates exactly, strings without regard to letter case, spaces and the
-punctuation " .,;-()'~!@#$%^&*_+=<>?/", binary values only for being there.
-A field without a value in either record makes them unequal.)")
+        .def("match", &Match, py::arg("record"), MatchDoc())
         .def("walk", &Walk, py::arg("sort") = true,
              R"(The records in status order as a list: status 4 first, then 3, 2 and 1.
 

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "Bindings.h"
+#include "Errors.h"
 #include "recordfiles/Diff.h"
-#include "Pairing.h"
+#include "recordfiles/Pairing.h"
 #include "RowList.h"
 #include "SchemaArg.h"
 
@@ -90,11 +91,12 @@ py::list Diff(py::iterable aRows, py::iterable bRows, py::object schemaArg, bool
     CFieldIndex index(schema);
     const CRowList a = ReadRows(aRows, schema, index, "a_rows", true);
     const CRowList b = ReadRows(bRows, schema, index, "b_rows", true);
+    CRowSource sourceA(schema, a), sourceB(schema, b);
     std::optional<CDiff> diff;
     {
         py::gil_scoped_release unlocked;
-        const std::vector<long> twins = PairRows(schema, a.rows, b.rows);
-        diff.emplace(DiffRecords(schema, a.loaded, b.loaded, twins, bExplain));
+        const CPairing pairing = WithToolRefusals([&] { return PairSources(schema, sourceA, sourceB); });
+        diff.emplace(DiffRecords(schema, a.loaded, b.loaded, TwinsOf(pairing), bExplain));
     }
     return CDiffAnswer(*diff, a, b).Build();
 }

@@ -2,7 +2,8 @@
 #include <vector>
 
 #include "Bindings.h"
-#include "Pairing.h"
+#include "Errors.h"
+#include "recordfiles/Pairing.h"
 #include "RowList.h"
 #include "SchemaArg.h"
 
@@ -16,14 +17,18 @@ py::list Pair(py::iterable aRows, py::iterable bRows, py::object schemaArg, py::
     CFieldIndex index(schema);
     const CRowList a = ReadRows(aRows, schema, index, "a_rows");
     const CRowList b = ReadRows(bRows, schema, index, "b_rows");
-    std::vector<long> twins;
+    CRowSource sourceA(schema, a), sourceB(schema, b);
+    CPairing pairing;
     {
         py::gil_scoped_release unlocked;
-        twins = PairRows(schema, a.rows, b.rows);
+        pairing = WithToolRefusals([&] { return PairSources(schema, sourceA, sourceB); });
     }
-    py::list pairs(twins.size());
-    for (size_t i = 0; i < twins.size(); ++i)
-        pairs[i] = py::make_tuple(b.Id(i), twins[i] < 0 ? py::object(py::none()) : a.Id(static_cast<size_t>(twins[i])));
+    // The pairs are in B's order, one per row.
+    py::list pairs(pairing.pairs.size());
+    for (size_t i = 0; i < pairing.pairs.size(); ++i) {
+        const CPair& pair = pairing.pairs[i];
+        pairs[i] = py::make_tuple(b.Id(i), pair.bPaired ? a.Id(pair.nA) : py::object(py::none()));
+    }
     return pairs;
 }
 

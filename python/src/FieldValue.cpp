@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include <datetime.h>
 
@@ -116,53 +115,10 @@ private:
         CFieldValue value;
         if (strCell.empty())
             return value;
-        if (!ParseCell(strCell, value))
+        if (!ParseValue(m_field.eType, strCell, value))
             Fail(PyExc_ValueError,
                  std::string("expected ") + ExpectedForm(m_field.eType) + ", got '" + ShownCell(strCell) + "'");
         return value;
-    }
-
-    bool ParseCell(const std::string& strCell, CFieldValue& value) const
-    {
-        unsigned char bValue = 0;
-        COleDateTime dtValue;
-        COleDateTimeSpan tsValue;
-        std::vector<unsigned char> vbData;
-        bool bParsed = false;
-        switch (m_field.eType) {
-        case KFT_INTEGER:
-            value.eKind = CFieldValue::eInteger;
-            return ParseInteger(strCell, value.nValue);
-        case KFT_FLOAT:
-            value.eKind = CFieldValue::eDouble;
-            return ParseDecimal(strCell, value.dValue);
-        case KFT_BOOLEAN:
-            value.eKind = CFieldValue::eBoolean;
-            bParsed = ParseBoolean(strCell, bValue);
-            value.nValue = bValue;
-            return bParsed;
-        case KFT_DATE:
-        case KFT_TIME:
-        case KFT_DATETIME:
-            value.eKind = CFieldValue::eMoment;
-            bParsed = m_field.eType == KFT_DATE   ? ParseDate(strCell, dtValue)
-                      : m_field.eType == KFT_TIME ? ParseTime(strCell, dtValue)
-                                                  : ParseDateTime(strCell, dtValue);
-            value.dValue = dtValue.m_dt;
-            return bParsed;
-        case KFT_TIMESPAN:
-            value.eKind = CFieldValue::eSpan;
-            bParsed = ParseTimeSpan(strCell, tsValue);
-            value.dValue = tsValue.m_span;
-            return bParsed;
-        case KFT_BINARY:
-            value.eKind = CFieldValue::eBytes;
-            bParsed = DecodeBase64(strCell, vbData);
-            value.strBytes.assign(vbData.begin(), vbData.end());
-            return bParsed;
-        default:
-            return false;
-        }
     }
 
     long long WholeNumber() const
@@ -315,20 +271,6 @@ private:
     const CValueOrigin& m_origin;
 };
 
-// Owns a binary block of the utility library for the length of one store.
-class CBlock {
-public:
-    ~CBlock() { FreeKestBinary(m_pbBlock); }
-    KRETURNCODE Build(const std::string& strBytes)
-    {
-        return AllocKestBinary(m_pbBlock, strBytes.data(), static_cast<unsigned long>(strBytes.size()));
-    }
-    const unsigned char* Get() const { return m_pbBlock; }
-
-private:
-    unsigned char* m_pbBlock = nullptr;
-};
-
 py::object MomentToPython(KFIELDTYPE eType, double dDay)
 {
     const COleDateTime dt(dDay);
@@ -379,26 +321,6 @@ void InitFieldValues()
 CFieldValue ValueFromPython(py::handle obj, const CFieldDef& field, const CValueOrigin& origin)
 {
     return CConversion(obj, field, origin).Run();
-}
-
-KRETURNCODE StoreValue(CKTranRec& record, const CFieldDef& field, const CFieldValue& value)
-{
-    const char* pszId = field.strId.c_str();
-    switch (value.eKind) {
-    case CFieldValue::eNone: return KRC_OK;
-    case CFieldValue::eInteger: return record.SetField(pszId, static_cast<int>(value.nValue));
-    case CFieldValue::eDouble: return record.SetField(pszId, value.dValue);
-    case CFieldValue::eBoolean: return record.SetField(pszId, static_cast<unsigned char>(value.nValue));
-    case CFieldValue::eText: return record.SetField(pszId, value.strBytes.c_str());
-    case CFieldValue::eMoment: return record.SetField(pszId, COleDateTime(value.dValue), field.eType);
-    case CFieldValue::eSpan: return record.SetField(pszId, COleDateTimeSpan(value.dValue));
-    case CFieldValue::eBytes: {
-        CBlock block;
-        const KRETURNCODE eResult = block.Build(value.strBytes);
-        return eResult != KRC_OK ? eResult : record.SetField(pszId, block.Get());
-    }
-    }
-    return KRC_OK;
 }
 
 py::object ValueToPython(CKTranRec& record, const CFieldDef& field)

@@ -1,7 +1,7 @@
 // One field value between Python and a record. Python objects are turned
-// into a CFieldValue first, while the interpreter lock is held; storing it
-// into a record needs no Python at all, so that pairing can load its
-// databases with the lock released.
+// into a CFieldValue (recordfiles/Values.h) first, while the interpreter
+// lock is held; storing it into a record (StoreValue there) needs no Python
+// at all, so that pairing can load its databases with the lock released.
 #ifndef KTRANDB_PY_FIELDVALUE_H
 #define KTRANDB_PY_FIELDVALUE_H
 
@@ -12,14 +12,7 @@
 
 #include "KTranDB.h"
 #include "recordfiles/Schema.h"
-
-struct CFieldValue {
-    enum EKind : std::uint8_t { eNone, eInteger, eDouble, eBoolean, eText, eMoment, eSpan, eBytes };
-    EKind eKind = eNone;
-    std::int32_t nValue = 0;   // integer, boolean (0 or 1)
-    double dValue = 0.0;       // float; day number of a date, time, date-time or span
-    std::string strBytes;      // text (UTF-8) or binary payload
-};
+#include "recordfiles/Values.h"
 
 // Where a value came from, for messages: "b_rows, row 3: " or nothing.
 struct CValueOrigin {
@@ -36,9 +29,6 @@ void InitFieldValues();
 // naming the field and the types it takes, ValueError for text or values
 // the field cannot hold, OverflowError for an integer beyond 32 bits.
 CFieldValue ValueFromPython(pybind11::handle obj, const CFieldDef& field, const CValueOrigin& origin);
-
-// Stores the value; no value leaves the field as it is. Needs no Python.
-KRETURNCODE StoreValue(CKTranRec& record, const CFieldDef& field, const CFieldValue& value);
 
 // The field's value as a Python object, None for no value (and for the
 // database's no-date mark). Raises KtranError when the record refuses.

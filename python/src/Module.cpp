@@ -1,9 +1,12 @@
 // import ktrandb: the record database from Python.
+#include <iterator>
+
 #include <pybind11/pybind11.h>
 
 #include "Bindings.h"
 #include "Errors.h"
 #include "FieldValue.h"
+#include "KMatchRules.h"
 #include "LogCapture.h"
 
 namespace py = pybind11;
@@ -31,6 +34,14 @@ datetime with a time zone as its UTC time.
 Refusals of the database raise KtranError (NotFoundError for an unknown
 field or record id), with the database's last-error code and message.
 )";
+    // The matching rules as values, as the database applies them.
+    module.attr("MATCH_STRIP_SET") = py::str(g_szMatchStripSet);
+    py::tuple excluded(std::size(g_awAlwaysExcludedCodes));
+    for (size_t i = 0; i < std::size(g_awAlwaysExcludedCodes); ++i)
+        excluded[i] = py::int_(g_awAlwaysExcludedCodes[i]);
+    module.attr("ALWAYS_EXCLUDED_CODES") = excluded;
+    module.attr("SUBJECT_CODE") = py::int_(g_wSubjectCode);
+    module.attr("SUBJECT_ONLY_TYPE") = py::int_(g_dwSubjectOnlyType);
     InitFieldValues();
     InstallLogCapture();
     RegisterErrors(module);

@@ -89,10 +89,19 @@ class PairRowsTest(unittest.TestCase):
                     ktrandb.pair(a_rows, b_rows, NAME)
 
     def test_a_duplicate_id_reports_the_databases_code_and_message(self):
-        with self.assertRaises(ktrandb.KtranError) as caught:
-            ktrandb.pair([{"_id": "a"}, {"_id": "a"}], [], NAME)
-        self.assertEqual(caught.exception.code, ktrandb.KERR_BAD_RECORD_ID)
-        self.assertEqual(caught.exception.message, "CKTranDB::AddNew : Duplicate record Id - a")
+        # B's records are let go once paired, so a repeated id in b_rows must
+        # be refused all the same, and in the same words as one in a_rows.
+        cases = [
+            ([{"_id": "a"}, {"_id": "a"}], [], "a_rows, row 2"),
+            ([{"_id": "x", "name": "Ana"}], [{"_id": "a", "name": "ANA"}, {"_id": "b"}, {"_id": "a"}], "b_rows, row 3"),
+        ]
+        for a_rows, b_rows, where in cases:
+            with self.subTest(where=where):
+                with self.assertRaises(ktrandb.KtranError) as caught:
+                    ktrandb.pair(a_rows, b_rows, NAME)
+                self.assertEqual(caught.exception.code, ktrandb.KERR_BAD_RECORD_ID)
+                self.assertEqual(caught.exception.message, "CKTranDB::AddNew : Duplicate record Id - a")
+                self.assertIn(where + ": adding record 'a'", str(caught.exception))
 
     def test_pairing_lets_other_threads_run(self):
         # With a switch interval this long the interpreter never takes the

@@ -263,7 +263,9 @@ TEST(FieldQueriesWithoutMap, EveryOperationIsSafe)
     CKTranDB db(0, nullptr, 1);
     db.Open();
     EXPECT_EQ(db.GetFieldCount(), 0);
-    const CMapStringToPtr* pMap = DB::FieldMap(db) + 1;
+    // Any pointer the call must overwrite.
+    int nSentinel = 0;
+    const CMapStringToPtr* pMap = reinterpret_cast<const CMapStringToPtr*>(&nSentinel);
     EXPECT_EQ(db.GetFieldTemplateMap(pMap), KRC_OK);
     EXPECT_EQ(pMap, nullptr);
     CString strId;

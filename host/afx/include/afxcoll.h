@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "KExport.h"
 #include "afxmem.h"
 #include "afxstr.h"
 
@@ -22,7 +23,7 @@ struct AFX_POSITION_TAG;
 typedef AFX_POSITION_TAG* POSITION;
 
 // ---------------------------------------------------------------------------
-class CPtrList {
+class KTRANDB_EXPORT CPtrList {
 public:
     explicit CPtrList(int nBlockSize = 10);
     ~CPtrList();
@@ -70,7 +71,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-class CPtrArray {
+class KTRANDB_EXPORT CPtrArray {
 public:
     CPtrArray();
     ~CPtrArray();
@@ -126,7 +127,7 @@ private:
 // byte. Lookup, insertion and removal take constant time on average;
 // enumeration follows insertion order, so two maps filled by the same
 // insertions enumerate alike. Overwriting a key keeps its place.
-class CMapStringToPtr {
+class KTRANDB_EXPORT CMapStringToPtr {
 public:
     explicit CMapStringToPtr(int nBlockSize = 10);
     ~CMapStringToPtr();
@@ -178,7 +179,7 @@ private:
 // ---------------------------------------------------------------------------
 // Pointer-keyed hash map, used as a set of small integers by the module.
 // Same properties as CMapStringToPtr.
-class CMapPtrToPtr {
+class KTRANDB_EXPORT CMapPtrToPtr {
 public:
     explicit CMapPtrToPtr(int nBlockSize = 10);
     ~CMapPtrToPtr();

@@ -9,9 +9,10 @@
 #ifndef KTRAN_AFXDATE_H
 #define KTRAN_AFXDATE_H
 
+#include "KExport.h"
 #include "afxstr.h"
 
-class COleDateTime {
+class KTRANDB_EXPORT COleDateTime {
 public:
     enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
 
@@ -59,9 +60,9 @@ public:
 
 // The moment a day number stands for, as a number whose plain order is
 // chronological: for d < 0, trunc(d) + |frac(d)|.
-double AfxDateToMoment(double dt);
+KTRANDB_EXPORT double AfxDateToMoment(double dt);
 
-class COleDateTimeSpan {
+class KTRANDB_EXPORT COleDateTimeSpan {
 public:
     enum DateTimeSpanStatus { valid = 0, invalid = 1, null = 2 };
 

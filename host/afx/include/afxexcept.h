@@ -5,7 +5,9 @@
 #ifndef KTRAN_AFXEXCEPT_H
 #define KTRAN_AFXEXCEPT_H
 
-class CException {
+#include "KExport.h"
+
+class KTRANDB_EXPORT CException {
 public:
     CException();
     virtual ~CException();
@@ -16,13 +18,13 @@ public:
     CException& operator=(const CException&) = delete;
 };
 
-class CMemoryException : public CException {
+class KTRANDB_EXPORT CMemoryException : public CException {
 public:
     CMemoryException();
     ~CMemoryException() override;
 };
 
-[[noreturn]] void AfxThrowMemoryException();
-[[noreturn]] void AfxThrowException();
+[[noreturn]] KTRANDB_EXPORT void AfxThrowMemoryException();
+[[noreturn]] KTRANDB_EXPORT void AfxThrowException();
 
 #endif

@@ -10,18 +10,19 @@
 #include <new>
 #include <utility>
 
+#include "KExport.h"
 #include "afxexcept.h"
 
-void* AfxAllocMemory(std::size_t nBytes);
-void AfxFreeMemory(void* p) noexcept;
+KTRANDB_EXPORT void* AfxAllocMemory(std::size_t nBytes);
+KTRANDB_EXPORT void AfxFreeMemory(void* p) noexcept;
 
 // Bytes of the small-block pool now handed out to live allocations (each
 // counted at its block size); a figure for measurements, zero when the pool
 // is not in use.
-std::size_t AfxPoolBytesInUse() noexcept;
+KTRANDB_EXPORT std::size_t AfxPoolBytesInUse() noexcept;
 
 // Raises the armed release fault, if any (see AfxFaultArmRelease).
-void AfxReleasePoint();
+KTRANDB_EXPORT void AfxReleasePoint();
 
 // Routes a class's own new and delete through the allocator.
 #define AFX_DECLARE_ALLOCATOR()                                              \

@@ -2,6 +2,7 @@
 #ifndef KTRAN_AFXMODULE_H
 #define KTRAN_AFXMODULE_H
 
+#include "KExport.h"
 #include "afxmem.h"
 
 struct AFX_EXTENSION_MODULE {
@@ -10,13 +11,13 @@ struct AFX_EXTENSION_MODULE {
 };
 
 // Marks the module as initialised; returns nonzero.
-int AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, void* hModule);
+KTRANDB_EXPORT int AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, void* hModule);
 // Unregisters the module and releases its CDynLinkLibrary objects.
-void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state);
+KTRANDB_EXPORT void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state);
 
 // One object per loaded extension module, in the class library's chain of
 // libraries until the module is unregistered.
-class CDynLinkLibrary {
+class KTRANDB_EXPORT CDynLinkLibrary {
 public:
     explicit CDynLinkLibrary(AFX_EXTENSION_MODULE& state);
     virtual ~CDynLinkLibrary();
@@ -29,6 +30,6 @@ public:
 };
 
 // Number of CDynLinkLibrary objects in the chain (for diagnostics).
-int AfxGetDynLinkLibraryCount();
+KTRANDB_EXPORT int AfxGetDynLinkLibraryCount();
 
 #endif

@@ -8,9 +8,10 @@
 
 #include <cstdarg>
 
+#include "KExport.h"
 #include "afxmem.h"
 
-class CString {
+class KTRANDB_EXPORT CString {
 public:
     CString();
     CString(const char* psz);   // null gives the empty string
@@ -33,12 +34,12 @@ public:
     void Format(const char* pszFormat, ...);
     void FormatV(const char* pszFormat, va_list args);
 
-    friend bool operator==(const CString& a, const CString& b);
-    friend bool operator==(const CString& a, const char* b);
-    friend bool operator==(const char* a, const CString& b);
-    friend bool operator!=(const CString& a, const CString& b);
-    friend bool operator!=(const CString& a, const char* b);
-    friend bool operator!=(const char* a, const CString& b);
+    friend KTRANDB_EXPORT bool operator==(const CString& a, const CString& b);
+    friend KTRANDB_EXPORT bool operator==(const CString& a, const char* b);
+    friend KTRANDB_EXPORT bool operator==(const char* a, const CString& b);
+    friend KTRANDB_EXPORT bool operator!=(const CString& a, const CString& b);
+    friend KTRANDB_EXPORT bool operator!=(const CString& a, const char* b);
+    friend KTRANDB_EXPORT bool operator!=(const char* a, const CString& b);
 
 private:
     enum { kInlineCapacity = 47 };   // a 36-character id fits inside
@@ -53,7 +54,7 @@ private:
     char m_achInline[kInlineCapacity + 1];
 };
 
-CString operator+(const CString& a, const CString& b);
-CString operator+(const CString& a, const char* b);
+KTRANDB_EXPORT CString operator+(const CString& a, const CString& b);
+KTRANDB_EXPORT CString operator+(const CString& a, const char* b);
 
 #endif

@@ -4,10 +4,11 @@
 #ifndef KTRAN_KRECURRING_H
 #define KTRAN_KRECURRING_H
 
+#include "KExport.h"
 #include "KTypes.h"
 #include "afxstr.h"
 
-class CKRecurring {
+class KTRANDB_EXPORT CKRecurring {
 public:
     virtual ~CKRecurring();
     virtual KRETURNCODE SetField(const char* pszFieldId, KFIELDTYPE eType, const tagKFIELD* pValue) = 0;

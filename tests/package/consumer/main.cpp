@@ -1,4 +1,5 @@
-// Uses every public header and pairs one record across two databases.
+// Uses every public header, catches an out-of-memory exception raised
+// inside the library, and pairs one record across two databases.
 #include <cstdio>
 
 #include "KRecurring.h"
@@ -7,8 +8,31 @@
 #include "afxfault.h"
 #include "kvUtil.h"
 
+// A caller's own out-of-memory path: the allocator inside the library
+// raises CMemoryException*, and the caller catches it by that type.
+static bool CatchesOutOfMemory()
+{
+    bool bCaught = false;
+    AfxFaultArmOnce(0, AFX_FAULT_MEMORY);
+    try {
+        CString strLong("a text longer than a string holds inside itself, so it is allocated");
+        AfxFaultDisarm();
+        return false;
+    } catch (CMemoryException* e) {
+        bCaught = true;
+        e->Delete();
+    } catch (...) {
+    }
+    AfxFaultDisarm();
+    return bCaught;
+}
+
 int main()
 {
+    if (!CatchesOutOfMemory()) {
+        std::printf("out of memory not caught\n");
+        return 1;
+    }
     CKTranDB* pA = nullptr;
     CKTranDB* pB = nullptr;
     if (AllocCKTranDB(pA, 1, 1) != KRC_OK || pA->Open() != KRC_OK)

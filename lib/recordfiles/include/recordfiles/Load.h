@@ -113,4 +113,50 @@ void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPat
 void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
                  const CInputOptions& options = CInputOptions(), CLoadedRecords* pValues = nullptr);
 
+// Where the records of one database come from: a data file, rows a caller
+// already holds, anything that can fill a database record by record. The
+// pairing of two sources (recordfiles/Pairing.h) is written against it.
+class CRecordSource {
+public:
+    virtual ~CRecordSource() = default;
+
+    // Adds the source's records to db, in the source's order, each with its
+    // values and status; db must be open and hold the source's schema.
+    //
+    // With pOnRecord, each record is handed to it as soon as it is stored
+    // and before the next one is added. The handler may delete the record
+    // again (the database's cursor stands on it): the source never touches
+    // a record once handed over, and refuses a record id it has given
+    // before itself, since the database may no longer hold the first.
+    //
+    // On failure it throws, leaving in db what it added so far. What it
+    // throws is the source's own (CKtranError for the library's sources),
+    // and so is what it makes of an exception from the handler: the
+    // library's sources let it pass unchanged.
+    virtual void Load(CDatabase& db, const CRecordHandler* pOnRecord) = 0;
+};
+
+// A data file as a record source, read as LoadRecords reads it. Everything
+// given is kept by reference and must outlive the source: the progress line
+// is shared with whatever else the caller reports on it, and pValues, when
+// given, receives the values of each record as written.
+class CFileSource : public CRecordSource {
+public:
+    // strTask names the load on the progress line; "loading PATH" when
+    // empty.
+    CFileSource(const CSchema& schema, const std::string& strPath, const CInputOptions& input, CProgress& progress,
+                CLoadedRecords* pValues = nullptr, std::string strTask = std::string());
+
+    // LoadRecords with the handler; throws CKtranError as it does.
+    void Load(CDatabase& db, const CRecordHandler* pOnRecord) override;
+
+private:
+    const CSchema& m_schema;
+    const std::string& m_strPath;
+    const CInputOptions& m_input;
+    CProgress& m_progress;
+    CLoadedRecords* m_pValues;
+    std::string m_strTask;
+};
+
 #endif

@@ -1,8 +1,10 @@
-// Pairing two record files: each record of B asked for its twin in A
-// through the module's GetMatchingRecord, the step that pair and diff share.
+// Pairing two sets of records: each record of B asked for its twin in A
+// through the module's GetMatchingRecord, the step that pair and diff share,
+// whether the records come from files or from a caller's own rows.
 #ifndef RECORDFILES_PAIRING_H
 #define RECORDFILES_PAIRING_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 struct CPair {
     std::string strB;
     std::string strA;   // the matching record of A
+    size_t nA = 0;      // its place in A's order, from 0 (which is file order for a file), when paired
     bool bPaired = false;
     std::string strClosestJson;   // under --explain, for the json format: why it has no twin
 };
@@ -26,6 +29,28 @@ struct CPairing {
     std::vector<std::string> unpairedA;   // A's records no record of B pairs with, in A's order (bListUnpairedA)
 };
 
+// The pairing loop. Builds a database on the schema and has sourceA fill it
+// whole; then a second database on the first one's field map, which
+// sourceB fills record by record: each record of B is paired as soon as it
+// is handed over, and deleted again, so that B is never held whole (a
+// source of B must therefore refuse a repeated record id itself, as
+// CRecordSource says). The first twin in A's order wins; the records of A
+// that more than one record of B pairs with are counted, and with
+// bListUnpairedA those no record of B pairs with are listed.
+//
+// The databases are the loop's own and are released before it returns or
+// throws; the sources are only asked to fill them (A's records carry their
+// place in A's order in their user data while the loop runs, for the
+// loop's own use). A source's exceptions, of whatever type, pass through
+// unchanged; the loop's own failures (the module refusing to create a
+// database, to pair or to release a record) are CKtranErrors.
+CPairing PairSources(const CSchema& schema, CRecordSource& sourceA, CRecordSource& sourceB,
+                     bool bListUnpairedA = false);
+
+// For each pair, in B's order, the place in A's order of its twin, or -1
+// when it has none: the twins DiffRecords takes.
+std::vector<long> TwinsOf(const CPairing& pairing);
+
 struct CPairRequest {
     const CSchema& schema;
     const std::string& strPathA;
@@ -37,8 +62,8 @@ struct CPairRequest {
     CLoadedRecords* pValuesB = nullptr;
 };
 
-// Loads A whole, then pairs each record of B as it is read and lets it go,
-// so that B is never held whole. Throws CKtranError for anything either
+// PairSources over the two data files: A loaded whole, then each record of
+// B paired as it is read and let go. Throws CKtranError for anything either
 // file gets wrong and for a refusal of the database.
 CPairing PairFiles(const CPairRequest& request);
 

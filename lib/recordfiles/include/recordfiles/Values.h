@@ -44,6 +44,34 @@ bool ParseTimeSpan(const std::string& strCell, COleDateTimeSpan& tsOut);
 // Returns false for anything else.
 bool DecodeBase64(const std::string& strText, std::vector<unsigned char>& vbOut);
 
+// One field value, typed, outside any record: what a cell's text reads as,
+// and what callers with values of their own (Python objects) build. It
+// holds no database memory and may be copied and kept freely.
+struct CFieldValue {
+    enum EKind : std::uint8_t { eNone, eInteger, eDouble, eBoolean, eText, eMoment, eSpan, eBytes };
+    EKind eKind = eNone;
+    std::int32_t nValue = 0;   // integer; boolean as 0 or 1
+    double dValue = 0.0;       // float; the day number of a date, time, date and time, or span
+    std::string strBytes;      // text (UTF-8), or the bytes of a binary value
+};
+
+// The one reading of a value's text by its field's type, shared by loading,
+// comparing and every caller that takes values as text: a string's text is
+// its value as it is (eText, the empty text included); the other types take
+// exactly the forms above, the whole text (eInteger, eDouble, eBoolean;
+// eMoment for a date, time or date and time; eSpan; eBytes from base64).
+// Returns false, leaving value unspecified, for text the type does not take
+// (the empty text among it) and for a type without a text form.
+bool ParseValue(KFIELDTYPE eType, const std::string& strText, CFieldValue& value);
+
+// Stores the value in the record's field of that type; eNone leaves the
+// field as it is. Returns the database's answer, KRC_OK or the failing
+// call's code. A binary value is first copied into a block of the utility
+// library (released before returning): when that fails, nothing is stored,
+// its code is returned and *pbBlockFailed, when given, is set to true.
+KRETURNCODE StoreValue(CKTranRec& record, const CFieldDef& field, const CFieldValue& value,
+                       bool* pbBlockFailed = nullptr);
+
 // Parses the cell by the field's type and stores it in the record. An empty
 // cell leaves the field without a value; only a string field takes a quoted
 // "" as a value, the empty text. A cell that does not parse is a CKtranError

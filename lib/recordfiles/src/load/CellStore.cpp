@@ -1,7 +1,5 @@
 #include "recordfiles/Values.h"
 
-#include <vector>
-
 #include "kvUtil.h"
 #include "recordfiles/Error.h"
 
@@ -26,81 +24,19 @@ namespace {
 // Owns a binary block of the utility library for the length of one store.
 class CBinaryBlock {
 public:
-    explicit CBinaryBlock(const std::vector<unsigned char>& vbData)
-    {
-        CheckResult(AllocKestBinary(m_pbBlock, vbData.data(), vbData.size()), "building a binary block");
-    }
+    CBinaryBlock() = default;
     ~CBinaryBlock() { FreeKestBinary(m_pbBlock); }
     CBinaryBlock(const CBinaryBlock&) = delete;
     CBinaryBlock& operator=(const CBinaryBlock&) = delete;
+    KRETURNCODE Build(const std::string& strBytes)
+    {
+        return AllocKestBinary(m_pbBlock, strBytes.data(), static_cast<unsigned long>(strBytes.size()));
+    }
     const unsigned char* Get() const { return m_pbBlock; }
 
 private:
     unsigned char* m_pbBlock = nullptr;
 };
-
-bool ParseDateOfType(KFIELDTYPE eType, const std::string& strText, COleDateTime& dtValue)
-{
-    if (eType == KFT_DATE)
-        return ParseDate(strText, dtValue);
-    if (eType == KFT_TIME)
-        return ParseTime(strText, dtValue);
-    return ParseDateTime(strText, dtValue);
-}
-
-// Parses the text and stores it, leaving the database's answer in eResult;
-// false when the text does not parse.
-bool ParseAndStore(CKTranRec& record, const CFieldDef& field, const std::string& strText, KRETURNCODE& eResult)
-{
-    const char* pszId = field.strId.c_str();
-    std::int32_t nValue = 0;
-    double dValue = 0;
-    unsigned char bValue = 0;
-    COleDateTime dtValue;
-    COleDateTimeSpan tsValue;
-    std::vector<unsigned char> vbData;
-    switch (field.eType) {
-    case KFT_INTEGER:
-        if (!ParseInteger(strText, nValue))
-            return false;
-        eResult = record.SetField(pszId, static_cast<int>(nValue));
-        return true;
-    case KFT_FLOAT:
-        if (!ParseDecimal(strText, dValue))
-            return false;
-        eResult = record.SetField(pszId, dValue);
-        return true;
-    case KFT_BOOLEAN:
-        if (!ParseBoolean(strText, bValue))
-            return false;
-        eResult = record.SetField(pszId, bValue);
-        return true;
-    case KFT_STRING:
-        eResult = record.SetField(pszId, strText.c_str());
-        return true;
-    case KFT_DATE:
-    case KFT_TIME:
-    case KFT_DATETIME:
-        if (!ParseDateOfType(field.eType, strText, dtValue))
-            return false;
-        eResult = record.SetField(pszId, dtValue, field.eType);
-        return true;
-    case KFT_TIMESPAN:
-        if (!ParseTimeSpan(strText, tsValue))
-            return false;
-        eResult = record.SetField(pszId, tsValue);
-        return true;
-    case KFT_BINARY: {
-        if (!DecodeBase64(strText, vbData))
-            return false;
-        CBinaryBlock block(vbData);
-        eResult = record.SetField(pszId, block.Get());
-        return true;
-    }
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -115,14 +51,49 @@ std::string ShownCell(const std::string& strText)
     return strText.substr(0, nCut) + "...";
 }
 
+KRETURNCODE StoreValue(CKTranRec& record, const CFieldDef& field, const CFieldValue& value, bool* pbBlockFailed)
+{
+    const char* pszId = field.strId.c_str();
+    switch (value.eKind) {
+    case CFieldValue::eNone: return KRC_OK;
+    case CFieldValue::eInteger: return record.SetField(pszId, static_cast<int>(value.nValue));
+    case CFieldValue::eDouble: return record.SetField(pszId, value.dValue);
+    case CFieldValue::eBoolean: return record.SetField(pszId, static_cast<unsigned char>(value.nValue));
+    case CFieldValue::eText: return record.SetField(pszId, value.strBytes.c_str());
+    case CFieldValue::eMoment: return record.SetField(pszId, COleDateTime(value.dValue), field.eType);
+    case CFieldValue::eSpan: return record.SetField(pszId, COleDateTimeSpan(value.dValue));
+    case CFieldValue::eBytes: {
+        CBinaryBlock block;
+        const KRETURNCODE eBuilt = block.Build(value.strBytes);
+        if (eBuilt != KRC_OK) {
+            if (pbBlockFailed != nullptr)
+                *pbBlockFailed = true;
+            return eBuilt;
+        }
+        return record.SetField(pszId, block.Get());
+    }
+    }
+    return KRC_OK;
+}
+
 void StoreCell(CKTranRec& record, const CFieldDef& field, const CCsvCell& cell, const CPlace& place)
 {
     if (cell.bEmpty || (cell.strText.empty() && field.eType != KFT_STRING))
         return;
     KRETURNCODE eResult = KRC_OK;
-    if (!ParseAndStore(record, field, cell.strText, eResult))
-        throw CKtranError(place.Where() + "expected " + ExpectedForm(field.eType) + " for field '" + field.strId +
-                          "', got '" + ShownCell(cell.strText) + "'");
+    bool bBlockFailed = false;
+    if (field.eType == KFT_STRING) {
+        // A string cell is its own value: stored as it is, without a copy.
+        eResult = record.SetField(field.strId.c_str(), cell.strText.c_str());
+    } else {
+        CFieldValue value;
+        if (!ParseValue(field.eType, cell.strText, value))
+            throw CKtranError(place.Where() + "expected " + ExpectedForm(field.eType) + " for field '" +
+                              field.strId + "', got '" + ShownCell(cell.strText) + "'");
+        eResult = StoreValue(record, field, value, &bBlockFailed);
+    }
+    if (bBlockFailed)
+        ThrowRefused("building a binary block");
     if (eResult != KRC_OK)
         ThrowRefused(place.Where() + "storing field '" + field.strId + "'");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kvUtil.h"
@@ -319,4 +320,20 @@ void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPat
     CLoadOptions load;
     load.pValues = pValues;
     LoadRecords(db, schema, strPath, progress, options, load);
+}
+
+CFileSource::CFileSource(const CSchema& schema, const std::string& strPath, const CInputOptions& input,
+                         CProgress& progress, CLoadedRecords* pValues, std::string strTask)
+    : m_schema(schema), m_strPath(strPath), m_input(input), m_progress(progress), m_pValues(pValues),
+      m_strTask(std::move(strTask))
+{
+}
+
+void CFileSource::Load(CDatabase& db, const CRecordHandler* pOnRecord)
+{
+    CLoadOptions load;
+    load.pValues = m_pValues;
+    load.pOnRecord = pOnRecord;
+    load.strTask = m_strTask;
+    LoadRecords(db, m_schema, m_strPath, m_progress, m_input, load);
 }

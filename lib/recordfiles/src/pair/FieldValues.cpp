@@ -44,26 +44,24 @@ std::string BitsOf(double dValue)
 }
 
 // The parsed value of a present cell, as bytes that are equal exactly when
-// the values are; binary values by their decoded bytes.
+// the values are; binary values by their decoded bytes. Text the type does
+// not take is its own key.
 std::string ParsedKey(const CFieldDef& field, const std::string& strText)
 {
-    std::int32_t nValue = 0;
-    double dValue = 0;
-    unsigned char bValue = 0;
-    COleDateTime dtValue;
-    COleDateTimeSpan tsValue;
-    std::vector<unsigned char> vbData;
-    switch (field.eType) {
-    case KFT_INTEGER: return ParseInteger(strText, nValue) ? std::to_string(nValue) : strText;
-    case KFT_FLOAT: return ParseDecimal(strText, dValue) ? BitsOf(dValue) : strText;
-    case KFT_BOOLEAN: return ParseBoolean(strText, bValue) ? std::string(bValue != 0 ? "1" : "0") : strText;
-    case KFT_DATE: return ParseDate(strText, dtValue) ? BitsOf(dtValue.m_dt) : strText;
-    case KFT_TIME: return ParseTime(strText, dtValue) ? BitsOf(dtValue.m_dt) : strText;
-    case KFT_DATETIME: return ParseDateTime(strText, dtValue) ? BitsOf(dtValue.m_dt) : strText;
-    case KFT_TIMESPAN: return ParseTimeSpan(strText, tsValue) ? BitsOf(tsValue.GetTotalDays()) : strText;
-    case KFT_BINARY: return DecodeBase64(strText, vbData) ? std::string(vbData.begin(), vbData.end()) : strText;
-    default: return strText;
+    CFieldValue value;
+    if (!ParseValue(field.eType, strText, value))
+        return strText;
+    switch (value.eKind) {
+    case CFieldValue::eInteger: return std::to_string(value.nValue);
+    case CFieldValue::eBoolean: return value.nValue != 0 ? "1" : "0";
+    case CFieldValue::eDouble:
+    case CFieldValue::eMoment:
+    case CFieldValue::eSpan: return BitsOf(value.dValue);
+    case CFieldValue::eText:
+    case CFieldValue::eBytes: return value.strBytes;
+    case CFieldValue::eNone: break;
     }
+    return strText;
 }
 
 bool SameDay(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)

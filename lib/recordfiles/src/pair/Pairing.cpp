@@ -1,36 +1,31 @@
 #include "recordfiles/Pairing.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 
 #include "recordfiles/Error.h"
 #include "recordfiles/Load.h"
 
 namespace {
 
-// The record of A that each paired record of B paired with, one entry per
-// pair; sorted once pairing is done, so that the claims on one record lie
-// together. A million pairs cost one array, not a million map nodes.
-using CClaims = std::vector<CKTranRec*>;
+// How many records of B paired with each record of A, by its place in A's
+// order, counting up to two: a byte per record of A, however many pairs.
+using CClaims = std::vector<std::uint8_t>;
 
-// The records of A that more than one record of B paired with.
-long ClaimedTwice(const CClaims& claims)
+// Numbers A's records in list order, which is the order their source added
+// them in, so that a twin found leads back to its place. Gives the count.
+size_t NumberRecords(CDatabase& db)
 {
-    long nTwice = 0;
-    for (size_t i = 0; i < claims.size();) {
-        size_t nEnd = i + 1;
-        while (nEnd < claims.size() && claims[nEnd] == claims[i])
-            ++nEnd;
-        nTwice += nEnd - i > 1 ? 1 : 0;
-        i = nEnd;
-    }
-    return nTwice;
+    size_t nRecords = 0;
+    CKTranRec* pRecord = nullptr;
+    for (KRETURNCODE eMove = db.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = db.Db().MoveNext(pRecord))
+        pRecord->SetUserData(static_cast<unsigned long>(nRecords++));
+    return nRecords;
 }
 
-// Pairs each record of B as the loader hands it over, then takes it out of
-// B again: a record of B is compared once, right after it is read, so B
-// never has to be held whole. The loader keeps B's ids to refuse a
-// duplicate, as the database would have.
+// Pairs each record of B as its source hands it over, then takes it out of
+// B again: a record of B is compared once, right after it is stored, so B
+// never has to be held whole.
 class CPairer {
 public:
     CPairer(CDatabase& dbA, CDatabase& dbB, CPairing& pairing, CClaims& claims)
@@ -49,7 +44,9 @@ public:
         pair.bPaired = eMatch == KRC_OK;
         if (pair.bPaired) {
             pair.strA = CDatabase::RecordId(*pMatch);
-            m_claims.push_back(pMatch);
+            pair.nA = pMatch->GetUserData();
+            std::uint8_t& nClaims = m_claims[pair.nA];
+            nClaims = static_cast<std::uint8_t>(std::min(nClaims + 1, 2));
         }
         m_pairing.pairs.push_back(std::move(pair));
         // The record just added is the cursor's, and the only one.
@@ -70,7 +67,7 @@ std::vector<std::string> UnpairedRecords(CDatabase& db, const CClaims& claims)
     std::vector<std::string> ids;
     CKTranRec* pRecord = nullptr;
     for (KRETURNCODE eMove = db.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = db.Db().MoveNext(pRecord))
-        if (!std::binary_search(claims.begin(), claims.end(), pRecord, std::less<CKTranRec*>()))
+        if (claims[pRecord->GetUserData()] == 0)
             ids.push_back(CDatabase::RecordId(*pRecord));
     return ids;
 }
@@ -82,27 +79,39 @@ std::string Counted(long nCount, const char* pszNoun)
     return std::to_string(nCount) + " " + pszNoun + (nCount == 1 ? "" : "s");
 }
 
+CPairing PairSources(const CSchema& schema, CRecordSource& sourceA, CRecordSource& sourceB, bool bListUnpairedA)
+{
+    // Declared in this order so that B, which uses A's field map, is
+    // released first.
+    CDatabase dbA(schema);
+    sourceA.Load(dbA, nullptr);
+    CClaims claims(NumberRecords(dbA), 0);
+    CDatabase dbB(schema, dbA);
+    CPairing pairing;
+    const CRecordHandler pair = CPairer(dbA, dbB, pairing, claims);
+    sourceB.Load(dbB, &pair);
+    pairing.nRecordsA = dbA.Db().GetRecordCount();
+    pairing.nRecordsB = static_cast<long>(pairing.pairs.size());
+    pairing.nClaimedTwice = static_cast<long>(std::count(claims.begin(), claims.end(), std::uint8_t{2}));
+    if (bListUnpairedA)
+        pairing.unpairedA = UnpairedRecords(dbA, claims);
+    return pairing;
+}
+
+std::vector<long> TwinsOf(const CPairing& pairing)
+{
+    std::vector<long> twins;
+    twins.reserve(pairing.pairs.size());
+    for (const CPair& pair : pairing.pairs)
+        twins.push_back(pair.bPaired ? static_cast<long>(pair.nA) : -1L);
+    return twins;
+}
+
 CPairing PairFiles(const CPairRequest& request)
 {
     CProgress progress(request.bShowProgress);
-    // Declared in this order so that B, which uses A's field map, is
-    // released first.
-    CDatabase dbA(request.schema);
-    LoadRecords(dbA, request.schema, request.strPathA, progress, request.input, request.pValuesA);
-    CDatabase dbB(request.schema, dbA);
-    CPairing pairing;
-    CClaims claims;
-    const CRecordHandler pair = CPairer(dbA, dbB, pairing, claims);
-    CLoadOptions load;
-    load.strTask = "pairing " + request.strPathB;
-    load.pValues = request.pValuesB;
-    load.pOnRecord = &pair;
-    LoadRecords(dbB, request.schema, request.strPathB, progress, request.input, load);
-    std::sort(claims.begin(), claims.end(), std::less<CKTranRec*>());
-    pairing.nRecordsA = dbA.Db().GetRecordCount();
-    pairing.nRecordsB = static_cast<long>(pairing.pairs.size());
-    pairing.nClaimedTwice = ClaimedTwice(claims);
-    if (request.bListUnpairedA)
-        pairing.unpairedA = UnpairedRecords(dbA, claims);
-    return pairing;
+    CFileSource sourceA(request.schema, request.strPathA, request.input, progress, request.pValuesA);
+    CFileSource sourceB(request.schema, request.strPathB, request.input, progress, request.pValuesB,
+                        "pairing " + request.strPathB);
+    return PairSources(request.schema, sourceA, sourceB, request.bListUnpairedA);
 }

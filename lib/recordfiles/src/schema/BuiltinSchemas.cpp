@@ -2,7 +2,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "KMatchRules.h"
+
 namespace {
+
+constexpr bool AlwaysExcluded(std::uint16_t wCode)
+{
+    for (std::uint16_t wExcluded : g_awAlwaysExcludedCodes)
+        if (wExcluded == wCode)
+            return true;
+    return false;
+}
+
+// Revision and time stamps say when a copy was written, not what it holds,
+// so they take codes the database never compares while exclusion is on.
+constexpr std::uint16_t kModifiedCode = 7;
+constexpr std::uint16_t kStampCode = 6;
+static_assert(AlwaysExcluded(kModifiedCode) && AlwaysExcluded(kStampCode),
+              "the built-in schemas would compare their time stamps");
 
 CFieldDef Field(const char* pszId, const char* pszName, KFIELDTYPE eType, std::uint32_t dwFlags)
 {
@@ -38,23 +55,25 @@ CSchema VcardSchema()
         Field("tel", "Phone", KFT_STRING, 103 | KFF_NO_COMPARE),
         Field("org", "Organisation", KFT_STRING, 104 | KFF_NO_COMPARE),
         Field("bday", "Birthday", KFT_DATE, 105 | KFF_NO_COMPARE),
-        Field("rev", "Revised", KFT_DATETIME, 7),
+        Field("rev", "Revised", KFT_DATETIME, kModifiedCode),
     };
     return Numbered(schema);
 }
 
 CSchema IcalSchema()
 {
+    // The summary is the event's subject: two events without one are never
+    // taken for the same event.
     CSchema schema;
     schema.dwApplicationType = 2;
     schema.bExclusion = true;
     schema.fields = {
-        Field("summary", "Summary", KFT_STRING, 711),
+        Field("summary", "Summary", KFT_STRING, g_wSubjectCode),
         Field("start_date", "Start date", KFT_DATE, 8 | KFF_DEFAULT_FILTER),
         Field("start_time", "Start time", KFT_TIME, 9),
         Field("location", "Location", KFT_STRING, 712 | KFF_NO_COMPARE),
-        Field("last_modified", "Last modified", KFT_DATETIME, 7),
-        Field("dtstamp", "Time stamp", KFT_DATETIME, 6),
+        Field("last_modified", "Last modified", KFT_DATETIME, kModifiedCode),
+        Field("dtstamp", "Time stamp", KFT_DATETIME, kStampCode),
     };
     return Numbered(schema);
 }

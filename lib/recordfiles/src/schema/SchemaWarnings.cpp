@@ -1,11 +1,11 @@
 #include "recordfiles/Schema.h"
 
 #include <map>
+#include <string>
+
+#include "KMatchRules.h"
 
 namespace {
-
-constexpr std::uint16_t g_wSubjectCode = 711;   // compared specially, and alone for type 20
-constexpr std::uint32_t g_dwSubjectOnlyType = 20;
 
 std::uint16_t CodeOf(const CFieldDef& field) { return static_cast<std::uint16_t>(field.dwFlags & 0xFFFF); }
 
@@ -21,7 +21,7 @@ CExcludedCodes ExcludedCodes(const CSchema& schema)
     for (const CFieldDef& field : schema.fields)
         if ((field.dwFlags & KFF_NO_COMPARE) != 0 && CodeOf(field) != g_wSubjectCode)
             codes.emplace(CodeOf(field), &field);
-    for (std::uint16_t wCode : {2, 3, 5, 6, 7, 204})
+    for (std::uint16_t wCode : g_awAlwaysExcludedCodes)
         codes.emplace(wCode, nullptr);
     return codes;
 }
@@ -35,7 +35,8 @@ ECompared Comparison(const CSchema& schema, const CFieldDef& field, const CExclu
 {
     const std::string strCode = "code " + std::to_string(CodeOf(field));
     if (schema.dwApplicationType == g_dwSubjectOnlyType && CodeOf(field) != g_wSubjectCode) {
-        strWhy = strCode + " is never compared for application type 20 (only code 711 is)";
+        strWhy = strCode + " is never compared for application type " + std::to_string(g_dwSubjectOnlyType) +
+                 " (only code " + std::to_string(g_wSubjectCode) + " is)";
         return ECompared::eNoSilently;
     }
     if (!schema.bExclusion || excluded.count(CodeOf(field)) == 0)

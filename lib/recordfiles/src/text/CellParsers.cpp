@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -179,4 +180,54 @@ bool ParseTimeSpan(const std::string& strCell, COleDateTimeSpan& tsOut)
         return false;
     tsOut = COleDateTimeSpan(nDays, clock.nHour, clock.nMinute, clock.nSecond);
     return true;
+}
+
+bool ParseValue(KFIELDTYPE eType, const std::string& strText, CFieldValue& value)
+{
+    COleDateTime dtValue;
+    COleDateTimeSpan tsValue;
+    unsigned char bValue = 0;
+    std::vector<unsigned char> vbData;
+    switch (eType) {
+    case KFT_STRING:
+        value.eKind = CFieldValue::eText;
+        value.strBytes = strText;
+        return true;
+    case KFT_INTEGER:
+        value.eKind = CFieldValue::eInteger;
+        return ParseInteger(strText, value.nValue);
+    case KFT_FLOAT:
+        value.eKind = CFieldValue::eDouble;
+        return ParseDecimal(strText, value.dValue);
+    case KFT_BOOLEAN:
+        value.eKind = CFieldValue::eBoolean;
+        if (!ParseBoolean(strText, bValue))
+            return false;
+        value.nValue = bValue;
+        return true;
+    case KFT_DATE:
+    case KFT_TIME:
+    case KFT_DATETIME: {
+        value.eKind = CFieldValue::eMoment;
+        const bool bParsed = eType == KFT_DATE   ? ParseDate(strText, dtValue)
+                             : eType == KFT_TIME ? ParseTime(strText, dtValue)
+                                                 : ParseDateTime(strText, dtValue);
+        value.dValue = dtValue.m_dt;
+        return bParsed;
+    }
+    case KFT_TIMESPAN:
+        value.eKind = CFieldValue::eSpan;
+        if (!ParseTimeSpan(strText, tsValue))
+            return false;
+        value.dValue = tsValue.GetTotalDays();
+        return true;
+    case KFT_BINARY:
+        value.eKind = CFieldValue::eBytes;
+        if (!DecodeBase64(strText, vbData))
+            return false;
+        value.strBytes.assign(vbData.begin(), vbData.end());
+        return true;
+    default:
+        return false;
+    }
 }

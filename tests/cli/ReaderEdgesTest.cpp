@@ -1,0 +1,124 @@
+// The vCard and iCalendar readers at the edges of what exports write: files
+// with no card at all, text in an unnamed or unknown character set, cards
+// nested in cards, line breaks without CR, upper-case extensions and
+// standard input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KtranExpect.h"
+
+namespace {
+
+const char* const kRecord = "{\"id\":\"1\",\"status\":1,\"values\":";
+const char* const kNoDates = ",\"bday\":null,\"rev\":null}}\n";
+
+CRunResult DumpScratchFile(const std::string& strFile, const std::string& strData)
+{
+    CScratchDir dir;
+    dir.Write(strFile, strData);
+    return RunKtran({"dump", "--format", "json", strFile}, dir.Path());
+}
+
+TEST(ReaderEdges, FilesWithoutAReadableCardAreRefused)
+{
+    struct CCase {
+        const char* pszName;
+        const char* pszFile;
+        std::string strData;
+        const char* pszError;
+    };
+    const std::string strFirst = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nEND:VCARD\r\n";
+    const CCase cases[] = {
+        {"empty file", "x.vcf", "", "x.vcf:1:1: expected a vCard file (BEGIN:VCARD), got none"},
+        {"blank lines only", "x.vcf", "\r\n\r\n  \r\n", "x.vcf:1:1: expected a vCard file (BEGIN:VCARD), got none"},
+        // The message names the card's first line: the card's text is checked
+        // once it has been read as a whole.
+        {"Latin-1 text without a CHARSET", "x.vcf", strFirst + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Caf\xe9\r\nEND:VCARD\r\n",
+         "x.vcf:5:1: expected UTF-8 text in fn, got the byte 0xE9 (give the property a CHARSET)"},
+        // A CHARSET that does not fit the bytes leaves them as written, and
+        // they are no UTF-8 either.
+        {"bytes the CHARSET cannot convert", "x.vcf",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:\x82\r\nEND:VCARD\r\n",
+         "x.vcf:1:1: expected UTF-8 text in fn, got the byte 0x82 (give the property a CHARSET)"},
+        {"a card inside a card", "x.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nBEGIN:VCARD\r\nEND:VCARD\r\nEND:VCARD\r\n",
+         "x.vcf:1:1: cannot read this vCard 2.1: syntax error at line 4"},
+        // The calendar library takes the day as it is written; the date
+        // column then refuses it, in the event's row and the date's column.
+        {"event on a day that does not exist", "x.ics",
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Cal//EN\r\nBEGIN:VEVENT\r\nUID:e1\r\n"
+         "DTSTART:20261399T100000Z\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "x.ics:4:3: expected a date yyyy-mm-dd for field 'start_date', got '2026-13-99'"},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.pszName);
+        ExpectRefusal(WalkScratchFile(test.pszFile, test.strData), test.pszError);
+    }
+}
+
+TEST(ReaderEdges, CardsReadAsExportsWriteThem)
+{
+    struct CCase {
+        const char* pszName;
+        std::string strCard;
+        const char* pszValues;   // fn, n, email, tel and org as the dump writes them
+    };
+    const CCase cases[] = {
+        // Unfolding drops the line break and one blank, with or without CR.
+        {"3.0 folded with bare line feeds",
+         "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\n  Lee\nN:Lee;Ann\nEMAIL:ann@\n example.org\nEND:VCARD\n",
+         "{\"fn\":\"Ann Lee\",\"n\":\"Lee;Ann\",\"email\":\"ann@example.org\",\"tel\":\"\",\"org\":\"\""},
+        {"a name of one part stands for the full name", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith\r\nEND:VCARD\r\n",
+         "{\"fn\":\"Smith\",\"n\":\"Smith\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
+        {"an unknown CHARSET keeps ASCII text", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-UNKNOWN:Ann\r\nEND:VCARD\r\n",
+         "{\"fn\":\"Ann\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
+        {"a known CHARSET is converted",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1:Caf\xe9\r\nEND:VCARD\r\n",
+         "{\"fn\":\"Caf\xc3\xa9\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.pszName);
+        const CRunResult result = DumpScratchFile("x.vcf", test.strCard);
+        EXPECT_EQ(result.strErr, "");
+        EXPECT_EQ(result.strOut, std::string(kRecord) + test.pszValues + kNoDates);
+        EXPECT_EQ(result.nStatus, 0);
+    }
+}
+
+// Phones separate their cards by empty lines; the extension is matched in
+// any case; standard input is read whole when the format is named.
+TEST(ReaderEdges, WhereTheCardsComeFrom)
+{
+    const std::string strCards = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nEND:VCARD\r\n\r\n\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:B\r\nEND:VCARD\r\n\r\n";
+    const std::string strEvents = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Cal//EN\r\nBEGIN:VEVENT\r\n"
+                                  "UID:e1\r\nDTSTART:20261222T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    CScratchDir dir;
+    dir.Write("cards.vcf", strCards);
+    dir.Write("CARDS.VCF", strCards);
+    dir.Write("events.ics", strEvents);
+    struct CCase {
+        const char* pszName;
+        std::vector<std::string> args;
+        const char* pszStdin;   // a file of the scratch folder, or null
+        const char* pszOut;
+    };
+    const CCase cases[] = {
+        {"empty lines between cards", {"walk", "cards.vcf"}, nullptr, "1\n2\n"},
+        {"upper-case extension", {"walk", "CARDS.VCF"}, nullptr, "1\n2\n"},
+        {"vCards on standard input", {"walk", "--input-format", "vcard", "-"}, "cards.vcf", "1\n2\n"},
+        {"events on standard input", {"walk", "--input-format", "ical", "-"}, "events.ics", "e1\n"},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.pszName);
+        const CRunResult result = test.pszStdin != nullptr
+                                      ? RunKtranWithStdin(test.args, dir.Path() + "/" + test.pszStdin, dir.Path())
+                                      : RunKtran(test.args, dir.Path());
+        EXPECT_EQ(result.strErr, "");
+        EXPECT_EQ(result.strOut, test.pszOut);
+        EXPECT_EQ(result.nStatus, 0);
+    }
+}
+
+} // namespace
