@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ApiRun.h"
-#include "LogCapture.h"
+#include "FuzzLog.h"
 #include "kvUtil.h"
 
 void CApiRun::AddRecord(int nDb, bool bGivenId)

@@ -2,7 +2,7 @@
 // every operation shares.
 #include "ApiRun.h"
 
-#include "LogCapture.h"
+#include "FuzzLog.h"
 #include "kvUtil.h"
 
 CApiRun::~CApiRun()

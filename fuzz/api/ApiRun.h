@@ -10,7 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "KTranDB.h"
-#include "LogCapture.h"
+#include "FuzzLog.h"
 #include "ModelDb.h"
 #include "OpReader.h"
 #include "RealChecks.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "ApiRun.h"
-#include "LogCapture.h"
+#include "FuzzLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {

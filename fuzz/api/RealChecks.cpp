@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "LogCapture.h"
+#include "FuzzLog.h"
 #include "kvUtil.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Bindings.h"
 #include "Errors.h"
 #include "KMatchRules.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 #include "PyDatabase.h"
 #include "SchemaArg.h"
 

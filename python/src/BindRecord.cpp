@@ -4,7 +4,7 @@
 #include "Bindings.h"
 #include "Errors.h"
 #include "FieldValue.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 #include "PyDatabase.h"
 
 namespace py = pybind11;

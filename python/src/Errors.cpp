@@ -3,7 +3,7 @@
 #include <pybind11/eval.h>
 
 #include "recordfiles/Error.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 #include "afxexcept.h"
 #include "kvUtil.h"
 

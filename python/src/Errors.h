@@ -11,7 +11,7 @@
 
 #include "KTypes.h"
 #include "recordfiles/Error.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 
 class CRefusal : public std::runtime_error {
 public:

@@ -8,7 +8,7 @@
 
 #include "recordfiles/Values.h"
 #include "Errors.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 #include "kvUtil.h"
 
 namespace py = pybind11;

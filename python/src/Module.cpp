@@ -7,7 +7,7 @@
 #include "Errors.h"
 #include "FieldValue.h"
 #include "KMatchRules.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 
 namespace py = pybind11;
 

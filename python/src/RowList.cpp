@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Errors.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 
 namespace py = pybind11;
 

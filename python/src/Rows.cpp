@@ -4,7 +4,7 @@
 
 #include "CellText.h"
 #include "Errors.h"
-#include "LogCapture.h"
+#include "ModuleLog.h"
 
 namespace py = pybind11;
 
@@ -106,9 +106,9 @@ private:
     {
         if (nPlace >= 0)
             Value(static_cast<size_t>(nPlace), pValue);
-        else if (nPlace == CFieldIndex::nIdColumn)
+        else if (nPlace == CFieldIndex::g_nIdColumn)
             Id(pValue);
-        else if (nPlace == CFieldIndex::nStatusColumn)
+        else if (nPlace == CFieldIndex::g_nStatusColumn)
             Status(pValue);
         else
             ThrowNotFound(KERR_FIELD_NOT_FOUND,
@@ -170,14 +170,14 @@ CFieldIndex::CFieldIndex(const CSchema& schema)
 {
     for (size_t i = 0; i < schema.fields.size(); ++i)
         m_places.emplace(schema.fields[i].strId, static_cast<int>(i));
-    m_places.emplace("_id", nIdColumn);
-    m_places.emplace("_status", nStatusColumn);
+    m_places.emplace("_id", g_nIdColumn);
+    m_places.emplace("_status", g_nStatusColumn);
 }
 
 int CFieldIndex::Find(const std::string& strId) const
 {
     auto it = m_places.find(strId);
-    return it == m_places.end() ? nUnknown : it->second;
+    return it == m_places.end() ? g_nUnknown : it->second;
 }
 
 int CFieldIndex::FindKey(py::handle key)

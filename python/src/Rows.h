@@ -22,9 +22,9 @@
 // it with the interpreter lock held.
 class CFieldIndex {
 public:
-    static constexpr int nUnknown = -1;
-    static constexpr int nIdColumn = -2;
-    static constexpr int nStatusColumn = -3;
+    static constexpr int g_nUnknown = -1;
+    static constexpr int g_nIdColumn = -2;
+    static constexpr int g_nStatusColumn = -3;
 
     explicit CFieldIndex(const CSchema& schema);
 

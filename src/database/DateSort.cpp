@@ -37,7 +37,7 @@ KRETURNCODE CKTranDB::SortByDate(CPtrArray& group)
     if (nCount < 2)
         return KRC_OK;
 
-    SKSortFields fields;
+    CKSortFields fields;
     KGetSortFields(m_pFieldMap, m_strSortDateField, m_strSortTimeField, fields);
     // Moments, not day numbers: below day zero the fraction counts forward
     // from the day's start, so plain numeric order would not be

@@ -9,7 +9,7 @@
 namespace {
 
 // Every container of the database grows ten entries at a time.
-constexpr int kBlockSize = 10;
+constexpr int g_nBlockSize = 10;
 
 }  // namespace
 
@@ -19,9 +19,9 @@ constexpr int kBlockSize = 10;
 KRETURNCODE CKTranDB::AllocKDB()
 {
     try {
-        m_pRecordList = new CPtrList(kBlockSize);
-        m_pSortedList = new CPtrList(kBlockSize);
-        m_pRecordIdMap = new CMapStringToPtr(kBlockSize);
+        m_pRecordList = new CPtrList(g_nBlockSize);
+        m_pSortedList = new CPtrList(g_nBlockSize);
+        m_pRecordIdMap = new CMapStringToPtr(g_nBlockSize);
         return KRC_OK;
     } catch (CMemoryException* e) {
         e->Delete();
@@ -63,7 +63,7 @@ KRETURNCODE CKTranDB::FreeKDB()
 KRETURNCODE CKTranDB::AllocFieldMap()
 {
     try {
-        m_pFieldMap = new CMapStringToPtr(kBlockSize);
+        m_pFieldMap = new CMapStringToPtr(g_nBlockSize);
         return KRC_OK;
     } catch (CMemoryException* e) {
         e->Delete();

@@ -28,17 +28,17 @@ using KMomentVector = std::vector<double, KAfxAllocator<double>>;
 
 // A key with the record it belongs to, sorted together so that the sort
 // compares values at hand rather than chasing indexes into the keys.
-struct SKeyedIndex {
+struct CKeyedIndex {
     double dKey;
     int nIndex;
 
-    bool operator<(const SKeyedIndex& other) const
+    bool operator<(const CKeyedIndex& other) const
     {
         return dKey < other.dKey || (dKey == other.dKey && nIndex < other.nIndex);
     }
 };
 
-using KKeyedVector = std::vector<SKeyedIndex, KAfxAllocator<SKeyedIndex>>;
+using KKeyedVector = std::vector<CKeyedIndex, KAfxAllocator<CKeyedIndex>>;
 
 // Input indexes in ascending key order, and the rank of each record's key
 // among the distinct keys; equal keys keep input order, so each run of equal
@@ -48,7 +48,7 @@ int SortAndRank(const double* pKeys, KIntVector& anSorted, KIntVector& anRank)
 {
     KKeyedVector keyed(anSorted.size());
     for (size_t i = 0; i < keyed.size(); ++i)
-        keyed[i] = SKeyedIndex{pKeys[i], static_cast<int>(i)};
+        keyed[i] = CKeyedIndex{pKeys[i], static_cast<int>(i)};
     std::sort(keyed.begin(), keyed.end());
 
     int nRank = -1;

@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr const char kMsgLowMemoryGenerated[] = "CKTranDB::AddNew : Low memory. Unable to allocate required memory\n";
+constexpr const char g_szLowMemoryGenerated[] = "CKTranDB::AddNew : Low memory. Unable to allocate required memory\n";
 // The caller's-id form has always had a space before the line end; callers
 // match the text as it is.
-constexpr const char kMsgLowMemoryGivenId[] = "CKTranDB::AddNew : Low memory. Unable to allocate required memory \n";
+constexpr const char g_szLowMemoryGivenId[] = "CKTranDB::AddNew : Low memory. Unable to allocate required memory \n";
 
 // What adding a record touches, handed over by both AddNew forms so that
 // they share one implementation.
-struct SRecordStore {
+struct CRecordStore {
     CPtrList& records;
     CMapStringToPtr& index;
     const CMapStringToPtr* pFieldMap;
@@ -38,7 +38,7 @@ void TakeBack(CPtrList& records, POSITION pos, CKTranRec*& pRecord)
 // failed: it leaves the record without it, and the failing call has set the
 // last-error code. So the code is cleared for the construction and read
 // back into nFault (0: the record is whole); the caller's code is put back.
-CKTranRec* NewRecord(SRecordStore& store, const char* pszId, unsigned& nFault)
+CKTranRec* NewRecord(CRecordStore& store, const char* pszId, unsigned& nFault)
 {
     const unsigned nCallersCode = GetLastKestError();
     SetLastKestError(0);
@@ -68,7 +68,7 @@ KRETURNCODE ReportPartLost(unsigned nFault, const char* pszLowMemory)
 // Creates the record, appends it and indexes it; on any failure nothing is
 // left behind. The index insertion is the last step that can raise, and a
 // map that raises is left unchanged, so the index never needs undoing.
-KRETURNCODE EnterRecord(SRecordStore& store, const char* pszId, const char* pszLowMemory, CKTranRec*& pNew,
+KRETURNCODE EnterRecord(CRecordStore& store, const char* pszId, const char* pszLowMemory, CKTranRec*& pNew,
                         POSITION& posNew)
 {
     pNew = nullptr;
@@ -98,7 +98,7 @@ KRETURNCODE EnterRecord(SRecordStore& store, const char* pszId, const char* pszL
     }
 }
 
-KRETURNCODE AddRecord(SRecordStore& store, const char* pszId, const char* pszLowMemory, CKTranRec*& pRecord)
+KRETURNCODE AddRecord(CRecordStore& store, const char* pszId, const char* pszLowMemory, CKTranRec*& pRecord)
 {
     void* pExisting = nullptr;
     if (store.index.Lookup(pszId, pExisting))
@@ -135,8 +135,8 @@ KRETURNCODE CKTranDB::AddNew(CKTranRec*& pRecord)
     const KRETURNCODE rc = GenerateUniqueString(strId);
     if (rc != KRC_OK)
         return rc;
-    SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
-    const KRETURNCODE rcAdd = AddRecord(store, strId, kMsgLowMemoryGenerated, pRecord);
+    CRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
+    const KRETURNCODE rcAdd = AddRecord(store, strId, g_szLowMemoryGenerated, pRecord);
     return AdoptIfAdded(m_pMatchIndex, rcAdd, pRecord);
 }
 
@@ -148,8 +148,8 @@ KRETURNCODE CKTranDB::AddNew(const char* pszRecordId, CKTranRec*& pRecord)
         return KRefuseClosedDb();
     if (pszRecordId == nullptr)
         return KFail(KERR_BAD_RECORD_ID, "CKTranDB::AddNew : Invalid record Id\n");
-    SRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
-    const KRETURNCODE rcAdd = AddRecord(store, pszRecordId, kMsgLowMemoryGivenId, pRecord);
+    CRecordStore store{*m_pRecordList, *m_pRecordIdMap, m_pFieldMap, m_posCurrent, m_posPrev, m_posNext};
+    const KRETURNCODE rcAdd = AddRecord(store, pszRecordId, g_szLowMemoryGivenId, pRecord);
     return AdoptIfAdded(m_pMatchIndex, rcAdd, pRecord);
 }
 

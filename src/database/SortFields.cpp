@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr unsigned kCodeDate = 8;
-constexpr unsigned kCodeTime = 9;
-constexpr unsigned kCodePreferredDate = 11;   // application type 3
+constexpr unsigned g_nCodeDate = 8;
+constexpr unsigned g_nCodeTime = 9;
+constexpr unsigned g_nCodePreferredDate = 11;   // application type 3
 
 // One step of a schema walk: the id and the field code of each field.
 class CKFieldWalk {
@@ -38,10 +38,10 @@ void FindDateAndTimeFields(CKTranDB& db, CString& strDate, CString& strTime)
     bool bDateSeen = false;
     bool bTimeSeen = false;
     for (KRETURNCODE rc = walk.First(); rc == KRC_OK; rc = walk.Next()) {
-        if (walk.Code() == kCodeDate) {
+        if (walk.Code() == g_nCodeDate) {
             strDate = walk.Id();
             bDateSeen = true;
-        } else if (walk.Code() == kCodeTime) {
+        } else if (walk.Code() == g_nCodeTime) {
             strTime = walk.Id();
             bTimeSeen = true;
         }
@@ -72,7 +72,7 @@ void CKTranDB::GetSortFldInfo()
     } else if (m_dwApplicationType == 3) {
         // Its records carry no separate time field: they sort by the date
         // alone, taken from a code-11 field if there is one.
-        if (!FindFirstWithCode(*this, kCodePreferredDate, m_strSortDateField))
-            FindFirstWithCode(*this, kCodeDate, m_strSortDateField);
+        if (!FindFirstWithCode(*this, g_nCodePreferredDate, m_strSortDateField))
+            FindFirstWithCode(*this, g_nCodeDate, m_strSortDateField);
     }
 }

@@ -46,7 +46,7 @@ void MergeTimeOfDay(COleDateTime& dtKey, double dTime)
         dtKey = dtMerged;
 }
 
-bool HasTimeField(const SKSortFields& fields)
+bool HasTimeField(const CKSortFields& fields)
 {
     return fields.pszTimeField != nullptr && *fields.pszTimeField != '\0';
 }
@@ -54,7 +54,7 @@ bool HasTimeField(const SKSortFields& fields)
 }  // namespace
 
 KRETURNCODE KGetSortFields(const CMapStringToPtr* pFieldMap, const char* pszDateField, const char* pszTimeField,
-                           SKSortFields& fields)
+                           CKSortFields& fields)
 {
     fields.pszDateField = pszDateField;
     fields.eDateType = TemplateType(pFieldMap, pszDateField);
@@ -63,7 +63,7 @@ KRETURNCODE KGetSortFields(const CMapStringToPtr* pFieldMap, const char* pszDate
     return KRC_OK;
 }
 
-KRETURNCODE KGetSortKey(CKTranRec* pRecord, const SKSortFields& fields, COleDateTime& dtKey)
+KRETURNCODE KGetSortKey(CKTranRec* pRecord, const CKSortFields& fields, COleDateTime& dtKey)
 {
     dtKey = 0.0;
     double dDay = 0.0;

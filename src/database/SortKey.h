@@ -8,7 +8,7 @@
 
 // The fields a key is read from, and the type handed to each read. A null
 // or empty time field id means there is no time field.
-struct SKSortFields {
+struct CKSortFields {
     const char* pszDateField;
     KFIELDTYPE eDateType;
     const char* pszTimeField;
@@ -18,12 +18,12 @@ struct SKSortFields {
 // Fills fields for the given ids, taking each type from the field template
 // map once, so that a sort does not look them up for every record.
 KRETURNCODE KGetSortFields(const CMapStringToPtr* pFieldMap, const char* pszDateField, const char* pszTimeField,
-                           SKSortFields& fields);
+                           CKSortFields& fields);
 
 // dtKey receives the record's key, a valid day number. A record without a
 // usable date (no value, KDATE_NONE, a read that fails, or a null record)
 // sorts as day 0.0: the result is then KRC_NODATA, otherwise KRC_OK.
 // Whatever the reads log or set as last-error code stays as they left it.
-KRETURNCODE KGetSortKey(CKTranRec* pRecord, const SKSortFields& fields, COleDateTime& dtKey);
+KRETURNCODE KGetSortKey(CKTranRec* pRecord, const CKSortFields& fields, COleDateTime& dtKey);
 
 #endif

@@ -11,7 +11,7 @@ namespace {
 // The groups of statuses 3, 2 and 1, which may be date-sorted; status-4
 // records go straight to the list. The arrays release their memory however
 // the loop is left.
-struct SStatusGroups {
+struct CStatusGroups {
     CPtrArray status3;
     CPtrArray status2;
     CPtrArray status1;
@@ -86,7 +86,7 @@ KRETURNCODE CKTranDB::BeginRecStatusSortLoop(int bSortByDate)
         return KRC_OK;
 
     CFillGuard guard(*m_pSortedList, m_posCurrent, m_posPrev, m_posNext);
-    SStatusGroups groups;
+    CStatusGroups groups;
     for (POSITION pos = m_pRecordList->GetHeadPosition(); pos != nullptr;) {
         CKTranRec* pRecord = static_cast<CKTranRec*>(m_pRecordList->GetNext(pos));
         if (pRecord == nullptr)

@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr unsigned long kProcessDetach = 0;
-constexpr unsigned long kProcessAttach = 1;
-constexpr unsigned long kThreadAttach = 2;
-constexpr unsigned long kThreadDetach = 3;
+constexpr unsigned long g_dwProcessDetach = 0;
+constexpr unsigned long g_dwProcessAttach = 1;
+constexpr unsigned long g_dwThreadAttach = 2;
+constexpr unsigned long g_dwThreadDetach = 3;
 
 AFX_EXTENSION_MODULE g_moduleState = {0, nullptr};
 
@@ -32,14 +32,14 @@ void AttachProcess(void* hModule)
 int KTranModuleMain(void* hModule, unsigned long dwReason)
 {
     switch (dwReason) {
-    case kProcessAttach:
+    case g_dwProcessAttach:
         AttachProcess(hModule);
         break;
-    case kProcessDetach:
+    case g_dwProcessDetach:
         AfxTermExtensionModule(g_moduleState);
         break;
-    case kThreadAttach:
-    case kThreadDetach:
+    case g_dwThreadAttach:
+    case g_dwThreadDetach:
     default:
         break;
     }
@@ -52,12 +52,12 @@ namespace {
 // of the module state stands in for it.
 __attribute__((constructor)) void OnLoad()
 {
-    KTranModuleMain(&g_moduleState, kProcessAttach);
+    KTranModuleMain(&g_moduleState, g_dwProcessAttach);
 }
 
 __attribute__((destructor)) void OnUnload()
 {
-    KTranModuleMain(&g_moduleState, kProcessDetach);
+    KTranModuleMain(&g_moduleState, g_dwProcessDetach);
 }
 
 } // namespace

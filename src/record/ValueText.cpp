@@ -6,7 +6,7 @@ namespace KRec {
 
 namespace {
 
-const char kNoDateText[] = "KEST NO DATE";
+const char g_szNoDateText[] = "KEST NO DATE";
 
 // Times and date-times; nSelector 2 for a time, 3 for both.
 KRETURNCODE RenderMoment(double dtDay, unsigned long nSelector, int bShortForm, CString& strData)
@@ -26,7 +26,7 @@ KRETURNCODE RenderDated(KFIELDTYPE eType, double dtDay, int bShortForm, CString&
     // Exact: the no-date value is a stored constant, never a computed one.
     if (dtDay == KDATE_NONE) {
         if (!bShortForm)
-            strData = kNoDateText;
+            strData = g_szNoDateText;
         return KRC_OK;
     }
     switch (eType) {

@@ -8,16 +8,16 @@
 namespace {
 
 // The messages of one schema-changing operation.
-struct SchemaChangeText {
+struct CSchemaChangeText {
     const char* pszNotSupported;
     const char* pszNotEmpty;
 };
 
-constexpr SchemaChangeText kAddFieldText = {
+constexpr CSchemaChangeText g_AddFieldText = {
     "CKTranDB::AddField : Requested operation not supported\n",
     "CKTranDB::AddField : Database should be empty to add a field\n"};
 
-constexpr SchemaChangeText kCopyFieldMapText = {
+constexpr CSchemaChangeText g_CopyFieldMapText = {
     "CKTranDB::CopyFieldMap : Requested operation not supported\n",
     "CKTranDB::CopyFieldMap : Database should be empty to copy a field map\n"};
 
@@ -25,7 +25,7 @@ constexpr SchemaChangeText kCopyFieldMapText = {
 // change only on the map's owner, while it is open and still empty. The
 // order of the checks decides which failure a caller sees.
 KRETURNCODE CheckSchemaChange(int bOwnsFieldMap, int bOpen, const CPtrList* pRecordList,
-                              const SchemaChangeText& text)
+                              const CSchemaChangeText& text)
 {
     if (!bOwnsFieldMap)
         return KFail(KERR_NOT_SUPPORTED, text.pszNotSupported);
@@ -66,7 +66,7 @@ KRETURNCODE ReportConflict(const char* pszFieldId, const tagKTRANFIELDTEMPLATE& 
 KRETURNCODE CKTranDB::AddField(const char* pszFieldId, const char* pszName, KFIELDTYPE eType,
                                unsigned long dwFlags, unsigned short wDisplayOrder)
 {
-    const KRETURNCODE rc = CheckSchemaChange(m_bOwnsFieldMap, m_bOpen, m_pRecordList, kAddFieldText);
+    const KRETURNCODE rc = CheckSchemaChange(m_bOwnsFieldMap, m_bOpen, m_pRecordList, g_AddFieldText);
     if (rc != KRC_OK)
         return rc;
     if (pszFieldId == nullptr)
@@ -78,7 +78,7 @@ KRETURNCODE CKTranDB::AddField(const char* pszFieldId, const char* pszName, KFIE
 // with the fields copied so far kept.
 KRETURNCODE CKTranDB::CopyFieldMap(const CMapStringToPtr* pSourceMap)
 {
-    const KRETURNCODE rc = CheckSchemaChange(m_bOwnsFieldMap, m_bOpen, m_pRecordList, kCopyFieldMapText);
+    const KRETURNCODE rc = CheckSchemaChange(m_bOwnsFieldMap, m_bOpen, m_pRecordList, g_CopyFieldMapText);
     if (rc != KRC_OK)
         return rc;
     if (pSourceMap == nullptr)

@@ -93,9 +93,11 @@ TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
         {"not a calendar", "x.ics", "BEGIN:VCARD\r\nEND:VCARD\r\n",
          "x.ics:1:1: expected an iCalendar file (BEGIN:VCALENDAR), got none"},
     };
+    // A card that cannot be read beside one that can is skipped; --strict
+    // refuses the file at it.
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);
-        ExpectRefusal(WalkScratchFile(test.pszFile, test.strData), test.pszError);
+        ExpectRefusal(WalkScratchFile(test.pszFile, test.strData, {"--strict"}), test.pszError);
     }
 }
 

@@ -20,9 +20,12 @@ void ExpectRefusal(const CRunResult& result, const std::string& strError)
     EXPECT_EQ(result.nStatus, 2);
 }
 
-CRunResult WalkScratchFile(const std::string& strFile, const std::string& strData)
+CRunResult WalkScratchFile(const std::string& strFile, const std::string& strData,
+                           const std::vector<std::string>& extraArgs)
 {
     CScratchDir dir;
     dir.Write(strFile, strData);
-    return RunKtran({"walk", strFile}, dir.Path());
+    std::vector<std::string> args = {"walk", strFile};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    return RunKtran(args, dir.Path());
 }

@@ -25,6 +25,7 @@ void ExpectRefusal(const CRunResult& result, const std::string& strError);
 
 // Writes strData to strFile in a fresh scratch folder and walks it there,
 // leaving the reader to the file's extension.
-CRunResult WalkScratchFile(const std::string& strFile, const std::string& strData);
+CRunResult WalkScratchFile(const std::string& strFile, const std::string& strData,
+                           const std::vector<std::string>& extraArgs = {});
 
 #endif

@@ -53,8 +53,26 @@ TEST(ReaderEdges, FilesWithoutAReadableCardAreRefused)
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);
-        ExpectRefusal(WalkScratchFile(test.pszFile, test.strData), test.pszError);
+        ExpectRefusal(WalkScratchFile(test.pszFile, test.strData, {"--strict"}), test.pszError);
     }
+}
+
+// One card that cannot be read costs the run that card only: it is left
+// out with one warning naming where it starts and why. A file of which no
+// card can be read is refused with that message alone.
+TEST(ReaderEdges, AnUnreadableCardIsSkippedWithAWarning)
+{
+    const std::string strGood = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nUID:a\r\nEND:VCARD\r\n";
+    const std::string strBad = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Caf\xe9\r\nEND:VCARD\r\n";
+    const std::string strWhy = "expected UTF-8 text in fn, got the byte 0xE9 (give the property a CHARSET)";
+
+    const CRunResult skipped = WalkScratchFile("x.vcf", strBad + strGood + strBad);
+    EXPECT_EQ(skipped.strOut, "a\n");
+    EXPECT_EQ(skipped.strErr, "ktran: warning: x.vcf:1:1: " + strWhy + " (skipped)\nktran: warning: x.vcf:10:1: " +
+                                  strWhy + " (skipped)\n");
+    EXPECT_EQ(skipped.nStatus, 0);
+
+    ExpectRefusal(WalkScratchFile("x.vcf", strBad + strBad), "x.vcf:1:1: " + strWhy);
 }
 
 TEST(ReaderEdges, CardsReadAsExportsWriteThem)

@@ -16,7 +16,7 @@ constexpr double kSecond = 1.0 / 86400.0;
 
 KRETURNCODE KeyOf(CSortDb& db, CKTranRec* pRecord, const char* pszTimeField, COleDateTime& dtKey)
 {
-    SKSortFields fields;
+    CKSortFields fields;
     KGetSortFields(CKTranDBTestAccess::FieldMap(db.Db()), "Date", pszTimeField, fields);
     return KGetSortKey(pRecord, fields, dtKey);
 }

@@ -72,7 +72,7 @@ Labels LiteralSort(CSortDb& db)
 {
     CPtrArray group;
     db.FillGroup(group);
-    SKSortFields fields;
+    CKSortFields fields;
     KGetSortFields(Access::FieldMap(db.Db()), "Date", "Time", fields);
     auto key = [&](int i) {
         COleDateTime dtKey;

@@ -70,7 +70,7 @@ set(_instrumentation
 set(_internal
   "CKMatchIndex" "^KRec::" "^afxpool::" "SmallBlock" "^KStrEqual" "^KGetSort"
   "^KExchangeSortOrder" "^KSortedNodeOf" "^KFieldTypeText" "^KTranModuleMain"
-  "^KAfxAllocator" "^SMatchField" "^SKSortFields" "^Hash(String|Pointer)"
+  "^KAfxAllocator" "^CMatchField" "^CKSortFields" "^Hash(String|Pointer)"
   "^(IsLeapYear|DaysInMonth|DayFromDate|DateFromDay)$")
 
 # Must be there: what a caller needs to link and to catch the module's

@@ -42,7 +42,7 @@ public:
     friend KTRANDB_EXPORT bool operator!=(const char* a, const CString& b);
 
 private:
-    enum { kInlineCapacity = 47 };   // a 36-character id fits inside
+    static constexpr int g_nInlineCapacity = 47;   // a 36-character id fits inside
 
     void Assign(const char* pch, int nLength);
     void Append(const char* pch, int nLength);
@@ -51,7 +51,7 @@ private:
     char* m_pchData;
     int m_nLength;
     int m_nCapacity;                 // bytes usable for text, without the NUL
-    char m_achInline[kInlineCapacity + 1];
+    char m_achInline[g_nInlineCapacity + 1];
 };
 
 KTRANDB_EXPORT CString operator+(const CString& a, const CString& b);

@@ -5,11 +5,11 @@
 
 namespace afxcal {
 
-constexpr long kSecondsPerDay = 86400;
-constexpr int kMinYear = 100;
-constexpr int kMaxYear = 9999;
-constexpr long kFirstDay = -657434;   // 0100-01-01
-constexpr long kLastDay = 2958465;    // 9999-12-31
+constexpr long g_nSecondsPerDay = 86400;
+constexpr int g_nMinYear = 100;
+constexpr int g_nMaxYear = 9999;
+constexpr long g_nFirstDay = -657434;   // 0100-01-01
+constexpr long g_nLastDay = 2958465;    // 9999-12-31
 
 inline bool IsLeapYear(int nYear)
 {

@@ -20,11 +20,11 @@ namespace afxhash {
 // A map grows when it would hold more entries than its bucket budget: 16
 // at first, doubling each time. It has two slots per bucket of the budget,
 // so a table is never more than half full and probe runs stay short.
-constexpr std::uint32_t kInitialBuckets = 16;
-constexpr std::uint32_t kSlotsPerBucket = 2;
+constexpr std::uint32_t g_dwInitialBuckets = 16;
+constexpr std::uint32_t g_dwSlotsPerBucket = 2;
 
 using Slot = std::uintptr_t;
-constexpr Slot kTagMask = 7;
+constexpr Slot g_nTagMask = 7;
 
 // FNV-1a over the key's bytes.
 inline std::uint32_t HashString(const char* psz)
@@ -68,14 +68,14 @@ inline std::uint32_t HomeOf(std::uint32_t nHash, std::uint32_t nSlots)
 template <class TAssoc>
 TAssoc* AssocOf(Slot slot)
 {
-    return reinterpret_cast<TAssoc*>(slot & ~kTagMask);
+    return reinterpret_cast<TAssoc*>(slot & ~g_nTagMask);
 }
 
 template <class TAssoc>
 Slot SlotOf(TAssoc* pAssoc)
 {
-    static_assert(alignof(TAssoc) > kTagMask, "the tag needs the association's free low bits");
-    assert((reinterpret_cast<Slot>(pAssoc) & kTagMask) == 0);
+    static_assert(alignof(TAssoc) > g_nTagMask, "the tag needs the association's free low bits");
+    assert((reinterpret_cast<Slot>(pAssoc) & g_nTagMask) == 0);
     return reinterpret_cast<Slot>(pAssoc) | TagOf(pAssoc->nHash);
 }
 
@@ -83,7 +83,7 @@ Slot SlotOf(TAssoc* pAssoc)
 // must grow before it takes one more.
 inline bool MustGrow(int nCount, std::uint32_t nSlots)
 {
-    return static_cast<std::uint32_t>(nCount) + 1 > nSlots / kSlotsPerBucket;
+    return static_cast<std::uint32_t>(nCount) + 1 > nSlots / g_dwSlotsPerBucket;
 }
 
 // The association of nHash that isKey accepts, and its slot in rnSlot; or
@@ -100,7 +100,7 @@ TAssoc* Search(const Slot* pSlots, std::uint32_t nSlots, std::uint32_t nHash, TI
             rnSlot = n;
             return nullptr;
         }
-        if ((slot & kTagMask) == tag && isKey(AssocOf<TAssoc>(slot))) {
+        if ((slot & g_nTagMask) == tag && isKey(AssocOf<TAssoc>(slot))) {
             rnSlot = n;
             return AssocOf<TAssoc>(slot);
         }
@@ -123,7 +123,7 @@ inline std::uint32_t FreeSlot(const Slot* pSlots, std::uint32_t nSlots, std::uin
 template <class TAssoc>
 void GrowTable(Slot*& pSlots, std::uint32_t& nSlots, TAssoc* pFirst)
 {
-    const std::uint32_t nNewSlots = pSlots == nullptr ? kInitialBuckets * kSlotsPerBucket : nSlots * 2;
+    const std::uint32_t nNewSlots = pSlots == nullptr ? g_dwInitialBuckets * g_dwSlotsPerBucket : nSlots * 2;
     const std::size_t nBytes = sizeof(Slot) * nNewSlots;
     Slot* pNewSlots = static_cast<Slot*>(AfxAllocMemory(nBytes));
     std::memset(pNewSlots, 0, nBytes);

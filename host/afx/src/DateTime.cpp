@@ -8,7 +8,7 @@
 
 namespace {
 
-struct DateParts {
+struct CDateParts {
     long nDayNumber;
     int nYear, nMonth, nDay, nHour, nMinute, nSecond;
 };
@@ -17,18 +17,18 @@ struct DateParts {
 // (toward zero) is the day; the fraction, whatever the sign, is the time
 // since that day's midnight. A time that rounds up to 24:00:00 belongs to
 // the next day.
-bool SplitDayNumber(double dt, DateParts& parts)
+bool SplitDayNumber(double dt, CDateParts& parts)
 {
-    if (!(dt > afxcal::kFirstDay - 1.0 && dt < afxcal::kLastDay + 1.0))
+    if (!(dt > afxcal::g_nFirstDay - 1.0 && dt < afxcal::g_nLastDay + 1.0))
         return false;   // also refuses NaN
     double dDay = std::trunc(dt);
-    long nSeconds = std::lround(std::fabs(dt - dDay) * afxcal::kSecondsPerDay);
+    long nSeconds = std::lround(std::fabs(dt - dDay) * afxcal::g_nSecondsPerDay);
     long nDayNumber = static_cast<long>(dDay);
-    if (nSeconds >= afxcal::kSecondsPerDay) {
-        nSeconds -= afxcal::kSecondsPerDay;
+    if (nSeconds >= afxcal::g_nSecondsPerDay) {
+        nSeconds -= afxcal::g_nSecondsPerDay;
         ++nDayNumber;
     }
-    if (nDayNumber > afxcal::kLastDay)
+    if (nDayNumber > afxcal::g_nLastDay)
         return false;
     parts.nDayNumber = nDayNumber;
     afxcal::DateFromDay(nDayNumber, parts.nYear, parts.nMonth, parts.nDay);
@@ -40,7 +40,7 @@ bool SplitDayNumber(double dt, DateParts& parts)
 
 bool PartsInRange(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec)
 {
-    return nYear >= afxcal::kMinYear && nYear <= afxcal::kMaxYear
+    return nYear >= afxcal::g_nMinYear && nYear <= afxcal::g_nMaxYear
         && nMonth >= 1 && nMonth <= 12
         && nDay >= 1 && nDay <= afxcal::DaysInMonth(nYear, nMonth)
         && nHour >= 0 && nHour <= 23
@@ -56,7 +56,7 @@ void AppendNumber(CString& str, const char* pszFormat, int n)
 }
 
 // The number a %-code stands for; false for a code that is not one.
-bool PartOfCode(const DateParts& parts, char chCode, const char*& pszFormat, int& n)
+bool PartOfCode(const CDateParts& parts, char chCode, const char*& pszFormat, int& n)
 {
     pszFormat = "%02d";
     switch (chCode) {
@@ -105,7 +105,7 @@ COleDateTime& COleDateTime::operator=(double dtSrc)
 #define KTRAN_DATE_GETTER(name, member)              \
     int COleDateTime::name() const                   \
     {                                                \
-        DateParts parts;                             \
+        CDateParts parts;                             \
         if (m_status != valid || !SplitDayNumber(m_dt, parts)) \
             return -1;                               \
         return parts.member;                         \
@@ -122,7 +122,7 @@ KTRAN_DATE_GETTER(GetSecond, nSecond)
 
 int COleDateTime::GetDayOfWeek() const
 {
-    DateParts parts;
+    CDateParts parts;
     if (m_status != valid || !SplitDayNumber(m_dt, parts))
         return -1;
     // Day 0 was a Saturday (7).
@@ -132,7 +132,7 @@ int COleDateTime::GetDayOfWeek() const
 
 int COleDateTime::GetDayOfYear() const
 {
-    DateParts parts;
+    CDateParts parts;
     if (m_status != valid || !SplitDayNumber(m_dt, parts))
         return -1;
     return static_cast<int>(parts.nDayNumber - afxcal::DayFromDate(parts.nYear, 1, 1)) + 1;
@@ -148,7 +148,7 @@ int COleDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nM
         return 1;
     }
     double dDays = static_cast<double>(afxcal::DayFromDate(nYear, nMonth, nDay));
-    double dTime = (nHour * 3600 + nMin * 60 + nSec) / static_cast<double>(afxcal::kSecondsPerDay);
+    double dTime = (nHour * 3600 + nMin * 60 + nSec) / static_cast<double>(afxcal::g_nSecondsPerDay);
     m_dt = dDays >= 0.0 ? dDays + dTime : dDays - dTime;
     m_status = valid;
     return 0;
@@ -167,7 +167,7 @@ int COleDateTime::SetTime(int nHour, int nMin, int nSec)
 CString COleDateTime::Format(const char* pszFormat) const
 {
     CString str;
-    DateParts parts;
+    CDateParts parts;
     if (pszFormat == nullptr || m_status != valid || !SplitDayNumber(m_dt, parts))
         return str;
     for (const char* p = pszFormat; *p != '\0'; ++p) {

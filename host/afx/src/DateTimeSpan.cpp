@@ -13,7 +13,7 @@ namespace {
 // count in seconds (or not numbers at all) have no parts and count as 0.
 long long SpanSeconds(double dSpan)
 {
-    double dSeconds = dSpan * afxcal::kSecondsPerDay;
+    double dSeconds = dSpan * afxcal::g_nSecondsPerDay;
     if (!(std::fabs(dSeconds) < 9.0e18))
         return 0;
     return std::llround(dSeconds);
@@ -38,19 +38,19 @@ COleDateTimeSpan::COleDateTimeSpan(double dblSpanSrc) : m_span(dblSpanSrc), m_st
 
 COleDateTimeSpan::COleDateTimeSpan(long nDays, int nHours, int nMins, int nSecs)
     : m_span(static_cast<double>(nDays) + nHours / 24.0 + nMins / 1440.0
-             + nSecs / static_cast<double>(afxcal::kSecondsPerDay)),
+             + nSecs / static_cast<double>(afxcal::g_nSecondsPerDay)),
       m_status(valid)
 {
 }
 
 long COleDateTimeSpan::GetDays() const
 {
-    return static_cast<long>(SpanSeconds(m_span) / afxcal::kSecondsPerDay);
+    return static_cast<long>(SpanSeconds(m_span) / afxcal::g_nSecondsPerDay);
 }
 
 int COleDateTimeSpan::GetHours() const
 {
-    return static_cast<int>(SpanSeconds(m_span) % afxcal::kSecondsPerDay / 3600);
+    return static_cast<int>(SpanSeconds(m_span) % afxcal::g_nSecondsPerDay / 3600);
 }
 
 int COleDateTimeSpan::GetMinutes() const

@@ -11,20 +11,20 @@
 
 namespace {
 
-struct AllocFault {
+struct CAllocFault {
     bool bArmed = false;
     bool bOnce = false;      // disarm after the first failure
     long nOkBefore = 0;      // successful allocations still allowed
     AFX_FAULT eKind = AFX_FAULT_MEMORY;
 };
 
-struct ReleaseFault {
+struct CReleaseFault {
     bool bArmed = false;
     long nOkBefore = 0;      // release points still passing
 };
 
-AllocFault g_allocFault;
-ReleaseFault g_releaseFault;
+CAllocFault g_allocFault;
+CReleaseFault g_releaseFault;
 long g_nFaultHits = 0;
 
 [[noreturn]] void RaiseFault(AFX_FAULT eKind)

@@ -37,57 +37,57 @@ std::size_t BytesInUse() noexcept { return 0; }
 
 namespace {
 
-// Block sizes are multiples of kStep up to kLargest. A block's address is a
+// Block sizes are multiples of g_nStep up to g_nLargest. A block's address is a
 // multiple of the largest power of two dividing its size (up to a page), so
 // every object gets at least the alignment its size implies.
-constexpr std::size_t kStep = 8;
-constexpr std::size_t kLargest = 128;
-constexpr std::size_t kClasses = kLargest / kStep;
-constexpr std::size_t kSlabBytes = std::size_t(64) << 10;
-// Address space only: pages become usable kCommitBytes at a time, and take
+constexpr std::size_t g_nStep = 8;
+constexpr std::size_t g_nLargest = 128;
+constexpr std::size_t g_nClasses = g_nLargest / g_nStep;
+constexpr std::size_t g_nSlabBytes = std::size_t(64) << 10;
+// Address space only: pages become usable g_nCommitBytes at a time, and take
 // memory when the step's first slab is carved. Blocks beyond the region (tens
 // of millions of records), or with no region at all (an address space limit
 // that refuses it), come from the C runtime's heap as before.
-constexpr std::size_t kRegionBytes = std::size_t(16) << 30;
-constexpr std::size_t kCommitBytes = std::size_t(2) << 20;
+constexpr std::size_t g_nRegionBytes = std::size_t(16) << 30;
+constexpr std::size_t g_nCommitBytes = std::size_t(2) << 20;
 // Once every block is back and at least this much was carved, the pages go
 // back to the system; below it, keeping them is cheaper than asking again.
-constexpr std::size_t kReturnBytes = std::size_t(8) << 20;
+constexpr std::size_t g_nReturnBytes = std::size_t(8) << 20;
 
-struct FreeBlock {
-    FreeBlock* pNext;
+struct CFreeBlock {
+    CFreeBlock* pNext;
 };
 
-struct SizeClass {
-    FreeBlock* pFree = nullptr;   // released blocks, reused first
+struct CSizeClass {
+    CFreeBlock* pFree = nullptr;   // released blocks, reused first
     char* pBump = nullptr;        // the current slab's first never-used block
     char* pSlabEnd = nullptr;
 };
 
-struct Pool {
+struct CPool {
     bool bReserved = false;
     bool bTried = false;
     char* pBase = nullptr;
     std::size_t nCarved = 0;      // bytes of the region given to slabs
     std::size_t nCommitted = 0;   // bytes readable and writable
     std::size_t nInUse = 0;
-    SizeClass aClasses[kClasses];
+    CSizeClass aClasses[g_nClasses];
 };
 
 // Both are initialised before any code runs (the module allocates from its
 // load hook, which may run before dynamic initialisers): every member has a
 // constant initialiser, and the table is zero.
-Pool g_pool;
+CPool g_pool;
 std::atomic<bool> g_bLocked{false};
 // The block size (in steps) of each slab; untouched entries cost nothing.
-unsigned char g_anSlabSteps[kRegionBytes / kSlabBytes];
+unsigned char g_anSlabSteps[g_nRegionBytes / g_nSlabBytes];
 
 bool Reserve()
 {
     if (g_pool.bTried)
         return g_pool.bReserved;
     g_pool.bTried = true;
-    void* p = mmap(nullptr, kRegionBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* p = mmap(nullptr, g_nRegionBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         return false;
     g_pool.pBase = static_cast<char*>(p);
@@ -101,31 +101,31 @@ bool Reserve()
 void PrefaultStep(char* pStep)
 {
 #ifdef MADV_POPULATE_WRITE
-    madvise(pStep, kCommitBytes, MADV_POPULATE_WRITE);
+    madvise(pStep, g_nCommitBytes, MADV_POPULATE_WRITE);
 #else
     static_cast<void>(pStep);
 #endif
 }
 
-bool NewSlab(SizeClass& sizeClass, std::size_t nSteps)
+bool NewSlab(CSizeClass& sizeClass, std::size_t nSteps)
 {
     if (!Reserve())
         return false;
-    if (g_pool.nCarved + kSlabBytes > g_pool.nCommitted) {
-        if (g_pool.nCommitted + kCommitBytes > kRegionBytes)
+    if (g_pool.nCarved + g_nSlabBytes > g_pool.nCommitted) {
+        if (g_pool.nCommitted + g_nCommitBytes > g_nRegionBytes)
             return false;
-        if (mprotect(g_pool.pBase + g_pool.nCommitted, kCommitBytes, PROT_READ | PROT_WRITE) != 0)
+        if (mprotect(g_pool.pBase + g_pool.nCommitted, g_nCommitBytes, PROT_READ | PROT_WRITE) != 0)
             return false;
-        g_pool.nCommitted += kCommitBytes;
+        g_pool.nCommitted += g_nCommitBytes;
     }
     // Also for steps whose pages went back to the system (ReturnPages).
-    if (g_pool.nCarved % kCommitBytes == 0)
+    if (g_pool.nCarved % g_nCommitBytes == 0)
         PrefaultStep(g_pool.pBase + g_pool.nCarved);
     char* pSlab = g_pool.pBase + g_pool.nCarved;
-    g_anSlabSteps[g_pool.nCarved / kSlabBytes] = static_cast<unsigned char>(nSteps);
-    g_pool.nCarved += kSlabBytes;
+    g_anSlabSteps[g_pool.nCarved / g_nSlabBytes] = static_cast<unsigned char>(nSteps);
+    g_pool.nCarved += g_nSlabBytes;
     sizeClass.pBump = pSlab;
-    sizeClass.pSlabEnd = pSlab + kSlabBytes;
+    sizeClass.pSlabEnd = pSlab + g_nSlabBytes;
     return true;
 }
 
@@ -135,8 +135,8 @@ void ReturnPages()
 {
     madvise(g_pool.pBase, g_pool.nCommitted, MADV_DONTNEED);
     g_pool.nCarved = 0;
-    for (SizeClass& sizeClass : g_pool.aClasses)
-        sizeClass = SizeClass();
+    for (CSizeClass& sizeClass : g_pool.aClasses)
+        sizeClass = CSizeClass();
 }
 
 // Records and databases have no locks, but two threads may each work on
@@ -169,21 +169,21 @@ bool Owns(const void* p)
 // The allocation and release themselves, with the lock held or not needed.
 // Carving a new slab is kept apart from the common cases (a released block
 // to reuse, room left in the slab), so that those stay short.
-__attribute__((noinline)) void* AllocFromNewSlab(SizeClass& sizeClass, std::size_t nSteps)
+__attribute__((noinline)) void* AllocFromNewSlab(CSizeClass& sizeClass, std::size_t nSteps)
 {
     if (!NewSlab(sizeClass, nSteps))
         return nullptr;
     void* p = sizeClass.pBump;
-    sizeClass.pBump += nSteps * kStep;
-    g_pool.nInUse += nSteps * kStep;
+    sizeClass.pBump += nSteps * g_nStep;
+    g_pool.nInUse += nSteps * g_nStep;
     return p;
 }
 
 inline void* AllocHeld(std::size_t nBytes)
 {
-    const std::size_t nSteps = (nBytes + kStep - 1) / kStep;
-    const std::size_t nSize = nSteps * kStep;
-    SizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
+    const std::size_t nSteps = (nBytes + g_nStep - 1) / g_nStep;
+    const std::size_t nSize = nSteps * g_nStep;
+    CSizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
     void* p = sizeClass.pFree;
     if (p != nullptr) {
         sizeClass.pFree = sizeClass.pFree->pNext;
@@ -203,13 +203,13 @@ inline bool FreeHeld(void* p)
     if (!Owns(p))
         return false;
     const std::size_t nOffset = static_cast<std::size_t>(static_cast<char*>(p) - g_pool.pBase);
-    const std::size_t nSteps = g_anSlabSteps[nOffset / kSlabBytes];
-    SizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
-    FreeBlock* pBlock = static_cast<FreeBlock*>(p);
+    const std::size_t nSteps = g_anSlabSteps[nOffset / g_nSlabBytes];
+    CSizeClass& sizeClass = g_pool.aClasses[nSteps - 1];
+    CFreeBlock* pBlock = static_cast<CFreeBlock*>(p);
     pBlock->pNext = sizeClass.pFree;
     sizeClass.pFree = pBlock;
-    g_pool.nInUse -= nSteps * kStep;
-    if (g_pool.nInUse == 0 && g_pool.nCarved >= kReturnBytes)
+    g_pool.nInUse -= nSteps * g_nStep;
+    if (g_pool.nInUse == 0 && g_pool.nCarved >= g_nReturnBytes)
         ReturnPages();
     return true;
 }
@@ -236,7 +236,7 @@ std::size_t BytesInUseLocked()
 
 bool Serves(std::size_t nBytes) noexcept
 {
-    return nBytes > 0 && nBytes <= kLargest;
+    return nBytes > 0 && nBytes <= g_nLargest;
 }
 
 // A process that has never started a thread takes no lock.

@@ -47,7 +47,7 @@ char* AllocBuffer(int nCapacity)
 } // namespace
 
 CString::CString()
-    : m_pchData(m_achInline), m_nLength(0), m_nCapacity(kInlineCapacity)
+    : m_pchData(m_achInline), m_nLength(0), m_nCapacity(g_nInlineCapacity)
 {
     m_achInline[0] = '\0';
 }
@@ -107,7 +107,7 @@ void CString::Empty()
     if (m_pchData != m_achInline)
         AfxFreeMemory(m_pchData);
     m_pchData = m_achInline;
-    m_nCapacity = kInlineCapacity;
+    m_nCapacity = g_nInlineCapacity;
     m_nLength = 0;
     m_achInline[0] = '\0';
 }
@@ -139,9 +139,9 @@ void CString::FormatV(const char* pszFormat, va_list args)
     }
     CheckedLength(static_cast<std::size_t>(nNeeded));
 
-    enum { kStackText = 512 };
-    if (nNeeded < kStackText && nNeeded <= m_nCapacity) {
-        char achText[kStackText];
+    constexpr int nStackText = 512;
+    if (nNeeded < nStackText && nNeeded <= m_nCapacity) {
+        char achText[nStackText];
         std::vsnprintf(achText, sizeof achText, NonNull(pszFormat), args);
         Assign(achText, nNeeded);
         return;

@@ -8,12 +8,12 @@ namespace {
 
 // Blocks are handed around as plain byte pointers with no alignment
 // promise, so the length word is always moved with memcpy.
-constexpr std::size_t kHeaderBytes = sizeof(std::uint32_t);
+constexpr std::size_t g_nHeaderBytes = sizeof(std::uint32_t);
 
 std::uint32_t ReadLength(const unsigned char* pbBlock)
 {
     std::uint32_t nLength = 0;
-    std::memcpy(&nLength, pbBlock, kHeaderBytes);
+    std::memcpy(&nLength, pbBlock, g_nHeaderBytes);
     return nLength;
 }
 
@@ -29,7 +29,7 @@ KRETURNCODE AllocKestBinary(unsigned char*& pbOut, const unsigned char* pbSrcBlo
     pbOut = nullptr;
     if (pbSrcBlock == nullptr)
         return KRC_OK;
-    const std::size_t nBytes = kHeaderBytes + ReadLength(pbSrcBlock);
+    const std::size_t nBytes = g_nHeaderBytes + ReadLength(pbSrcBlock);
     void* p = nullptr;
     if (KvAllocBytes(p, nBytes) != KRC_OK)
         return KRC_ERROR;
@@ -47,12 +47,12 @@ KRETURNCODE AllocKestBinary(unsigned char*& pbOut, const void* pData, unsigned l
         return KvFail(KERR_UNKNOWN);
     const std::uint32_t nHeader = static_cast<std::uint32_t>(nLength);
     void* p = nullptr;
-    if (KvAllocBytes(p, kHeaderBytes + nHeader) != KRC_OK)
+    if (KvAllocBytes(p, g_nHeaderBytes + nHeader) != KRC_OK)
         return KRC_ERROR;
     unsigned char* pb = static_cast<unsigned char*>(p);
-    std::memcpy(pb, &nHeader, kHeaderBytes);
+    std::memcpy(pb, &nHeader, g_nHeaderBytes);
     if (nHeader > 0)
-        std::memcpy(pb + kHeaderBytes, pData, nHeader);
+        std::memcpy(pb + g_nHeaderBytes, pData, nHeader);
     pbOut = pb;
     return KRC_OK;
 }

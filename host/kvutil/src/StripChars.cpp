@@ -8,11 +8,11 @@ namespace {
 
 // A byte table rather than strchr: the set is searched once, not once per
 // source byte, and bytes above 0x7F index it like any other.
-struct SStripTable {
+struct CStripTable {
     unsigned char abStrip[256];
 };
 
-void BuildTable(const char* pszSet, SStripTable& table)
+void BuildTable(const char* pszSet, CStripTable& table)
 {
     std::memset(table.abStrip, 0, sizeof table.abStrip);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszSet); *p != 0; ++p)
@@ -26,35 +26,35 @@ void BuildTable(const char* pszSet, SStripTable& table)
 // set has the same text, not merely the same address, reads that table.
 // Once published the entry never changes, so readers on any thread need no
 // lock.
-enum { kMaxRememberedSet = 63 };
-enum { kSetEmpty, kSetFilling, kSetReady };
-std::atomic<int> g_nRememberedState{kSetEmpty};
-char g_achRememberedSet[kMaxRememberedSet + 1];
-SStripTable g_rememberedTable;
+constexpr int g_nMaxRememberedSet = 63;
+enum ESetState { eSetEmpty, eSetFilling, eSetReady };
+std::atomic<int> g_nRememberedState{eSetEmpty};
+char g_achRememberedSet[g_nMaxRememberedSet + 1];
+CStripTable g_rememberedTable;
 
-const SStripTable* FindRemembered(const char* pszSet)
+const CStripTable* FindRemembered(const char* pszSet)
 {
-    if (g_nRememberedState.load(std::memory_order_acquire) != kSetReady)
+    if (g_nRememberedState.load(std::memory_order_acquire) != eSetReady)
         return nullptr;
     return std::strcmp(pszSet, g_achRememberedSet) == 0 ? &g_rememberedTable : nullptr;
 }
 
-void Remember(const char* pszSet, const SStripTable& table)
+void Remember(const char* pszSet, const CStripTable& table)
 {
     const std::size_t nLength = std::strlen(pszSet);
-    if (nLength > kMaxRememberedSet)
+    if (nLength > g_nMaxRememberedSet)
         return;
-    int nExpected = kSetEmpty;
-    if (!g_nRememberedState.compare_exchange_strong(nExpected, kSetFilling, std::memory_order_relaxed))
+    int nExpected = eSetEmpty;
+    if (!g_nRememberedState.compare_exchange_strong(nExpected, eSetFilling, std::memory_order_relaxed))
         return;
     std::memcpy(g_achRememberedSet, pszSet, nLength + 1);
     g_rememberedTable = table;
-    g_nRememberedState.store(kSetReady, std::memory_order_release);
+    g_nRememberedState.store(eSetReady, std::memory_order_release);
 }
 
 // The output never runs ahead of the input, so a destination that is the
 // source itself is stripped in place.
-void StripWith(const SStripTable& table, const char* pszSrc, char* pszDst)
+void StripWith(const CStripTable& table, const char* pszSrc, char* pszDst)
 {
     char* pszOut = pszDst;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszSrc); *p != 0; ++p)
@@ -76,11 +76,11 @@ KRETURNCODE StripChars(const char* pszSrc, char* pszDst, const char* pszSet)
 
     // The table is complete before the first byte is written, so a set
     // that lies inside the destination is read whole.
-    if (const SStripTable* pTable = FindRemembered(pszSet)) {
+    if (const CStripTable* pTable = FindRemembered(pszSet)) {
         StripWith(*pTable, pszSrc, pszDst);
         return KRC_OK;
     }
-    SStripTable table;
+    CStripTable table;
     BuildTable(pszSet, table);
     Remember(pszSet, table);
     StripWith(table, pszSrc, pszDst);

@@ -29,7 +29,7 @@ CKTranRec* LastRecord(const CPtrList& records)
 // False when the two walks do not keep in step after all.
 bool CollectComparedFields(const CMapStringToPtr& givenMap, const CMapStringToPtr& schema,
                            const CMapPtrToPtr& excluded, const CMapPtrToPtr& included,
-                           KMatchVector<SMatchField>& fields, KMatchVector<int>& givenSlots)
+                           KMatchVector<CMatchField>& fields, KMatchVector<int>& givenSlots)
 {
     fields.clear();
     givenSlots.clear();
@@ -47,7 +47,7 @@ bool CollectComparedFields(const CMapStringToPtr& givenMap, const CMapStringToPt
         const std::uint32_t dwCode = pGiven->dwFlags & KFF_CODE_MASK;
         if (!KIsComparedCode(excluded, included, bRestricted, dwCode))
             continue;
-        fields.push_back(SMatchField{pTemplate->nIndex, pTemplate->eType});
+        fields.push_back(CMatchField{pTemplate->nIndex, pTemplate->eType});
         givenSlots.push_back(pGiven->nIndex);
     }
     return true;
@@ -69,7 +69,7 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
     if (pGivenMap == nullptr)
         return 0;
 
-    KMatchVector<SMatchField>& fields = pState->QueryFields();
+    KMatchVector<CMatchField>& fields = pState->QueryFields();
     KMatchVector<int>& givenSlots = pState->QuerySlots();
     try {
         if (!CollectComparedFields(*pGivenMap, *m_pFieldMap, m_ExcludedCodes, m_IncludedCodes, fields, givenSlots))
@@ -97,7 +97,7 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
     // that equals nothing) can only be compared with the loud records.
     std::uint64_t qwKey = 0;
     const bool bKeyed = CKMatchIndex::KeyOf(*pRecord, fields, givenSlots.data(), qwKey);
-    CKMatchIndex::SCursor cursor = pState->Begin(qwKey, bKeyed);
+    CKMatchIndex::CCursor cursor = pState->Begin(qwKey, bKeyed);
     pState->Prefetch(cursor);
     CKTranRec* pLast = nullptr;
     for (CKTranRec* pCandidate = pState->Next(cursor); pCandidate != nullptr; pCandidate = pState->Next(cursor)) {

@@ -12,11 +12,11 @@ namespace {
 
 // Dropping dead entries is left to a rebuild once they outnumber the live
 // ones; below this many they are not worth a rebuild.
-constexpr std::size_t kDeadBeforeRebuild = 4096;
-constexpr std::size_t kMinBuckets = 16;
-// Entry numbers must stay below kNoEntry; a database that has seen this
+constexpr std::size_t g_nDeadBeforeRebuild = 4096;
+constexpr std::size_t g_nMinBuckets = 16;
+// Entry numbers must stay below g_dwNoEntry; a database that has seen this
 // many records since the last build starts over.
-constexpr std::size_t kMaxEntries = 0xFFFFFFF0u;
+constexpr std::size_t g_nMaxEntries = 0xFFFFFFF0u;
 
 // Twice as many buckets as entries: a key that is absent (half the queries
 // of a typical pairing) then mostly lands in an empty bucket or one whose
@@ -24,7 +24,7 @@ constexpr std::size_t kMaxEntries = 0xFFFFFFF0u;
 // entry at all.
 std::size_t BucketCountFor(std::size_t nEntries)
 {
-    std::size_t nBuckets = kMinBuckets;
+    std::size_t nBuckets = g_nMinBuckets;
     while (nBuckets < 2 * nEntries)
         nBuckets *= 2;
     return nBuckets;
@@ -69,17 +69,17 @@ void CKMatchIndex::Adopt(CKTranRec& record) noexcept
 {
     ++m_nChanges;
     record.m_pMatchIndex = this;
-    record.m_nMatchEntry = kNoEntry;
+    record.m_nMatchEntry = g_dwNoEntry;
     if (!m_bBuilt)
         return;
     try {
-        if (m_entries.size() >= kMaxEntries) {
+        if (m_entries.size() >= g_nMaxEntries) {
             Drop();
             return;
         }
         const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.push_back(SEntry{&record, 0, kNoEntry, kNoEntry, kNowhere, 1});
-        m_hints.push_back(SHint{});
+        m_entries.push_back(CEntry{&record, 0, g_dwNoEntry, g_dwNoEntry, eNowhere, 1});
+        m_hints.push_back(CHint{});
         m_dirty.push_back(nEntry);
         record.m_nMatchEntry = nEntry;
         ++m_nLive;
@@ -99,7 +99,7 @@ void CKMatchIndex::NoteChange(CKTranRec& record) noexcept
     if (!m_bBuilt)
         return;
     const std::uint32_t nEntry = EntryOf(record);
-    if (nEntry == kNoEntry || m_entries[nEntry].bDirty)
+    if (nEntry == g_dwNoEntry || m_entries[nEntry].bDirty)
         return;
     try {
         m_dirty.push_back(nEntry);
@@ -116,7 +116,7 @@ void CKMatchIndex::Forget(CKTranRec& record) noexcept
     if (!m_bBuilt)
         return;
     const std::uint32_t nEntry = EntryOf(record);
-    if (nEntry == kNoEntry)
+    if (nEntry == g_dwNoEntry)
         return;
     Unplace(nEntry);
     m_entries[nEntry].pRecord = nullptr;
@@ -130,7 +130,7 @@ std::uint32_t CKMatchIndex::EntryOf(const CKTranRec& record) const noexcept
 {
     const std::uint32_t nEntry = record.m_nMatchEntry;
     if (nEntry >= m_entries.size() || m_entries[nEntry].pRecord != &record)
-        return kNoEntry;
+        return g_dwNoEntry;
     return nEntry;
 }
 
@@ -144,17 +144,17 @@ bool CKMatchIndex::IsLoudCandidate(const CKTranRec& record) const
     return record.m_pFieldMap != m_pSchema || IsLoud(record, m_nSchemaSize);
 }
 
-bool CKMatchIndex::Ready(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
+bool CKMatchIndex::Ready(const KMatchVector<CMatchField>& fields, const CMapStringToPtr& schema,
                          const CPtrList& records)
 {
     // The map only ever grows, so its size tells whether a field was added.
     const int nSchemaSize = schema.GetCount();
     const bool bSameFields =
         m_bBuilt && m_pSchema == &schema && m_nSchemaSize == nSchemaSize && m_fields.size() == fields.size() &&
-        std::equal(fields.begin(), fields.end(), m_fields.begin(), [](const SMatchField& a, const SMatchField& b) {
+        std::equal(fields.begin(), fields.end(), m_fields.begin(), [](const CMatchField& a, const CMatchField& b) {
             return a.nSlot == b.nSlot && a.eType == b.eType;
         });
-    if (bSameFields && !(m_nDead > kDeadBeforeRebuild && m_nDead > m_nLive)) {
+    if (bSameFields && !(m_nDead > g_nDeadBeforeRebuild && m_nDead > m_nLive)) {
         Refile();
         return true;
     }
@@ -163,12 +163,12 @@ bool CKMatchIndex::Ready(const KMatchVector<SMatchField>& fields, const CMapStri
     return bFollowed;
 }
 
-void CKMatchIndex::Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema,
+void CKMatchIndex::Build(const KMatchVector<CMatchField>& fields, const CMapStringToPtr& schema,
                          const CPtrList& records, bool& bFollowed)
 {
     Drop();   // counts as the change that renumbers every entry
     const std::size_t nRecords = static_cast<std::size_t>(records.GetCount());
-    if (nRecords >= kMaxEntries) {
+    if (nRecords >= g_nMaxEntries) {
         bFollowed = false;
         return;
     }
@@ -177,7 +177,7 @@ void CKMatchIndex::Build(const KMatchVector<SMatchField>& fields, const CMapStri
     m_nSchemaSize = schema.GetCount();
     m_entries.reserve(nRecords);
     m_hints.reserve(nRecords);
-    m_buckets.assign(BucketCountFor(nRecords), SBucket{0, nullptr, kNoEntry, kNoEntry});
+    m_buckets.assign(BucketCountFor(nRecords), CBucket{0, nullptr, g_dwNoEntry, g_dwNoEntry});
     for (POSITION pos = records.GetHeadPosition(); pos != nullptr;) {
         CKTranRec* pRecord = static_cast<CKTranRec*>(records.GetNext(pos));
         if (pRecord == nullptr)
@@ -189,8 +189,8 @@ void CKMatchIndex::Build(const KMatchVector<SMatchField>& fields, const CMapStri
             return;
         }
         const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.push_back(SEntry{pRecord, 0, kNoEntry, kNoEntry, kNowhere, 0});
-        m_hints.push_back(SHint{});
+        m_entries.push_back(CEntry{pRecord, 0, g_dwNoEntry, g_dwNoEntry, eNowhere, 0});
+        m_hints.push_back(CHint{});
         pRecord->m_nMatchEntry = nEntry;
         m_entries[nEntry].ePlace = Classify(nEntry);
     }
@@ -203,12 +203,12 @@ void CKMatchIndex::Build(const KMatchVector<SMatchField>& fields, const CMapStri
 // of an entry a little ahead lets the misses of several entries overlap.
 void CKMatchIndex::LinkKeyedEntries()
 {
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t nAhead = 16;
     const std::size_t nEntries = m_entries.size();
     for (std::size_t nEntry = 0; nEntry < nEntries; ++nEntry) {
-        if (nEntry + kAhead < nEntries && m_entries[nEntry + kAhead].ePlace == kKeyed)
-            __builtin_prefetch(&BucketOf(m_entries[nEntry + kAhead].qwKey), 1);
-        if (m_entries[nEntry].ePlace == kKeyed)
+        if (nEntry + nAhead < nEntries && m_entries[nEntry + nAhead].ePlace == eKeyed)
+            __builtin_prefetch(&BucketOf(m_entries[nEntry + nAhead].qwKey), 1);
+        if (m_entries[nEntry].ePlace == eKeyed)
             Link(static_cast<std::uint32_t>(nEntry));
     }
 }
@@ -217,7 +217,7 @@ void CKMatchIndex::Refile()
 {
     ++m_nChanges;
     for (const std::uint32_t nEntry : m_dirty) {
-        SEntry& entry = m_entries[nEntry];
+        CEntry& entry = m_entries[nEntry];
         entry.bDirty = 0;
         if (entry.pRecord == nullptr)
             continue;
@@ -230,7 +230,7 @@ void CKMatchIndex::Refile()
 void CKMatchIndex::Place(std::uint32_t nEntry)
 {
     const EPlace ePlace = Classify(nEntry);
-    if (ePlace == kKeyed)
+    if (ePlace == eKeyed)
         Link(nEntry);
     m_entries[nEntry].ePlace = ePlace;
 }
@@ -239,53 +239,53 @@ void CKMatchIndex::Place(std::uint32_t nEntry)
 // its key and hints but is not linked yet.
 CKMatchIndex::EPlace CKMatchIndex::Classify(std::uint32_t nEntry)
 {
-    SEntry& entry = m_entries[nEntry];
+    CEntry& entry = m_entries[nEntry];
     const CKTranRec& record = *entry.pRecord;
     if (IsLoudCandidate(record)) {
         // Appended records come last; only a record turning loud again lands
         // in the middle.
         auto it = std::lower_bound(m_loud.begin(), m_loud.end(), nEntry);
         m_loud.insert(it, nEntry);
-        return kLoud;
+        return eLoud;
     }
     std::uint64_t qwKey = 0;
     if (!KeyOf(record, m_fields, nullptr, qwKey))
-        return kNowhere;   // can never be equal to anything
+        return eNowhere;   // can never be equal to anything
     entry.qwKey = qwKey;
     NoteHint(nEntry);
-    return kKeyed;
+    return eKeyed;
 }
 
 void CKMatchIndex::NoteHint(std::uint32_t nEntry)
 {
     const CKTranRec& record = *m_entries[nEntry].pRecord;
-    SHint& hint = m_hints[nEntry];
+    CHint& hint = m_hints[nEntry];
     std::size_t nLine = 0;
     hint.apLine[nLine++] = &record;
     const CPtrArray* pValues = record.m_pValues;
     hint.apLine[nLine++] = pValues;
     hint.apLine[nLine++] = pValues->GetData();
-    for (const SMatchField& field : m_fields) {
-        if (nLine == kHintLines)
+    for (const CMatchField& field : m_fields) {
+        if (nLine == g_nHintLines)
             break;
         const tagKFIELD* pValue = KRec::SlotValue(*pValues, field.nSlot);
         hint.apLine[nLine++] = field.eType == KFT_STRING ? static_cast<const void*>(pValue->pszValue) : pValue;
     }
-    while (nLine < kHintLines)
+    while (nLine < g_nHintLines)
         hint.apLine[nLine++] = nullptr;
 }
 
 void CKMatchIndex::Unplace(std::uint32_t nEntry) noexcept
 {
-    SEntry& entry = m_entries[nEntry];
-    if (entry.ePlace == kKeyed) {
+    CEntry& entry = m_entries[nEntry];
+    if (entry.ePlace == eKeyed) {
         Unlink(nEntry);
-    } else if (entry.ePlace == kLoud) {
+    } else if (entry.ePlace == eLoud) {
         auto it = std::lower_bound(m_loud.begin(), m_loud.end(), nEntry);
         if (it != m_loud.end() && *it == nEntry)
             m_loud.erase(it);
     }
-    entry.ePlace = kNowhere;
+    entry.ePlace = eNowhere;
 }
 
 // Keeps each chain in entry order, so that a lookup meets candidates in
@@ -293,55 +293,55 @@ void CKMatchIndex::Unplace(std::uint32_t nEntry) noexcept
 // tail at once; a rewritten record walks back to its place.
 void CKMatchIndex::Link(std::uint32_t nEntry)
 {
-    SEntry& entry = m_entries[nEntry];
-    SBucket& bucket = BucketOf(entry.qwKey);
+    CEntry& entry = m_entries[nEntry];
+    CBucket& bucket = BucketOf(entry.qwKey);
     std::uint32_t nAfter = bucket.nTail;
-    while (nAfter != kNoEntry && nAfter > nEntry)
+    while (nAfter != g_dwNoEntry && nAfter > nEntry)
         nAfter = m_entries[nAfter].nPrev;
-    const std::uint32_t nBefore = nAfter == kNoEntry ? bucket.nHead : m_entries[nAfter].nNext;
+    const std::uint32_t nBefore = nAfter == g_dwNoEntry ? bucket.nHead : m_entries[nAfter].nNext;
     entry.nPrev = nAfter;
     entry.nNext = nBefore;
-    if (nAfter == kNoEntry)
+    if (nAfter == g_dwNoEntry)
         SetHead(bucket, nEntry);
     else
         m_entries[nAfter].nNext = nEntry;
-    (nBefore == kNoEntry ? bucket.nTail : m_entries[nBefore].nPrev) = nEntry;
+    (nBefore == g_dwNoEntry ? bucket.nTail : m_entries[nBefore].nPrev) = nEntry;
 }
 
 void CKMatchIndex::Unlink(std::uint32_t nEntry) noexcept
 {
-    SEntry& entry = m_entries[nEntry];
-    SBucket& bucket = BucketOf(entry.qwKey);
-    if (entry.nPrev == kNoEntry)
+    CEntry& entry = m_entries[nEntry];
+    CBucket& bucket = BucketOf(entry.qwKey);
+    if (entry.nPrev == g_dwNoEntry)
         SetHead(bucket, entry.nNext);
     else
         m_entries[entry.nPrev].nNext = entry.nNext;
-    (entry.nNext == kNoEntry ? bucket.nTail : m_entries[entry.nNext].nPrev) = entry.nPrev;
-    entry.nPrev = kNoEntry;
-    entry.nNext = kNoEntry;
+    (entry.nNext == g_dwNoEntry ? bucket.nTail : m_entries[entry.nNext].nPrev) = entry.nPrev;
+    entry.nPrev = g_dwNoEntry;
+    entry.nNext = g_dwNoEntry;
 }
 
-void CKMatchIndex::SetHead(SBucket& bucket, std::uint32_t nHead) noexcept
+void CKMatchIndex::SetHead(CBucket& bucket, std::uint32_t nHead) noexcept
 {
     bucket.nHead = nHead;
-    bucket.qwHeadKey = nHead != kNoEntry ? m_entries[nHead].qwKey : 0;
-    bucket.pHeadRecord = nHead != kNoEntry ? m_entries[nHead].pRecord : nullptr;
+    bucket.qwHeadKey = nHead != g_dwNoEntry ? m_entries[nHead].qwKey : 0;
+    bucket.pHeadRecord = nHead != g_dwNoEntry ? m_entries[nHead].pRecord : nullptr;
 }
 
 // Grows the bucket table and files the keyed entries again in entry order,
 // which keeps every chain ordered.
 void CKMatchIndex::GrowTable()
 {
-    KMatchVector<SBucket> buckets(BucketCountFor(m_entries.size()), SBucket{0, nullptr, kNoEntry, kNoEntry});
+    KMatchVector<CBucket> buckets(BucketCountFor(m_entries.size()), CBucket{0, nullptr, g_dwNoEntry, g_dwNoEntry});
     m_buckets.swap(buckets);
     for (std::uint32_t nEntry = 0; nEntry < m_entries.size(); ++nEntry) {
-        if (m_entries[nEntry].ePlace != kKeyed)
+        if (m_entries[nEntry].ePlace != eKeyed)
             continue;
-        SEntry& entry = m_entries[nEntry];
-        SBucket& bucket = BucketOf(entry.qwKey);
-        entry.nNext = kNoEntry;
+        CEntry& entry = m_entries[nEntry];
+        CBucket& bucket = BucketOf(entry.qwKey);
+        entry.nNext = g_dwNoEntry;
         entry.nPrev = bucket.nTail;
-        if (bucket.nTail == kNoEntry)
+        if (bucket.nTail == g_dwNoEntry)
             SetHead(bucket, nEntry);
         else
             m_entries[bucket.nTail].nNext = nEntry;
@@ -349,9 +349,9 @@ void CKMatchIndex::GrowTable()
     }
 }
 
-void CKMatchIndex::Prefetch(const SCursor& cursor) const
+void CKMatchIndex::Prefetch(const CCursor& cursor) const
 {
-    if (cursor.nKeyed == kNoEntry)
+    if (cursor.nKeyed == g_dwNoEntry)
         return;
     // Hints are kept entry for entry: every entry added gets its hint.
     assert(m_hints.size() == m_entries.size());
@@ -362,18 +362,18 @@ void CKMatchIndex::Prefetch(const SCursor& cursor) const
 
 std::uint32_t CKMatchIndex::NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const
 {
-    while (nEntry != kNoEntry && m_entries[nEntry].qwKey != qwKey)
+    while (nEntry != g_dwNoEntry && m_entries[nEntry].qwKey != qwKey)
         nEntry = m_entries[nEntry].nNext;
     return nEntry;
 }
 
-CKMatchIndex::SCursor CKMatchIndex::Begin(std::uint64_t qwKey, bool bKeyed) const
+CKMatchIndex::CCursor CKMatchIndex::Begin(std::uint64_t qwKey, bool bKeyed) const
 {
-    SCursor cursor{kNoEntry, nullptr, false, 0, qwKey};
+    CCursor cursor{g_dwNoEntry, nullptr, false, 0, qwKey};
     if (!bKeyed || m_buckets.empty())
         return cursor;
-    const SBucket& bucket = m_buckets[qwKey & (m_buckets.size() - 1)];
-    if (bucket.nHead == kNoEntry)
+    const CBucket& bucket = m_buckets[qwKey & (m_buckets.size() - 1)];
+    if (bucket.nHead == g_dwNoEntry)
         return cursor;
     if (bucket.qwHeadKey == qwKey) {
         cursor.nKeyed = bucket.nHead;
@@ -383,21 +383,21 @@ CKMatchIndex::SCursor CKMatchIndex::Begin(std::uint64_t qwKey, bool bKeyed) cons
     if (bucket.nHead == bucket.nTail)
         return cursor;   // the only entry has another key
     cursor.nKeyed = NextKeyed(m_entries[bucket.nHead].nNext, qwKey);
-    cursor.pKeyed = cursor.nKeyed != kNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
+    cursor.pKeyed = cursor.nKeyed != g_dwNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
     return cursor;
 }
 
-CKTranRec* CKMatchIndex::Next(SCursor& cursor) const
+CKTranRec* CKMatchIndex::Next(CCursor& cursor) const
 {
     // The chain is followed only when the candidate handed out last was
     // not the answer.
     if (cursor.bPassedKeyed) {
         cursor.bPassedKeyed = false;
         cursor.nKeyed = NextKeyed(m_entries[cursor.nKeyed].nNext, cursor.qwKey);
-        cursor.pKeyed = cursor.nKeyed != kNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
+        cursor.pKeyed = cursor.nKeyed != g_dwNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
     }
-    const std::uint32_t nLoud = cursor.nLoud < m_loud.size() ? m_loud[cursor.nLoud] : kNoEntry;
-    if (cursor.nKeyed == kNoEntry && nLoud == kNoEntry)
+    const std::uint32_t nLoud = cursor.nLoud < m_loud.size() ? m_loud[cursor.nLoud] : g_dwNoEntry;
+    if (cursor.nKeyed == g_dwNoEntry && nLoud == g_dwNoEntry)
         return nullptr;
     if (nLoud < cursor.nKeyed) {
         ++cursor.nLoud;

@@ -30,7 +30,7 @@
 
 // One compared field as the index reads it: the slot and type of the field
 // in the database's schema.
-struct SMatchField {
+struct CMatchField {
     int nSlot;
     KFIELDTYPE eType;
 };
@@ -40,7 +40,7 @@ using KMatchVector = std::vector<T, KAfxAllocator<T>>;
 
 class CKMatchIndex {
 public:
-    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+    static constexpr std::uint32_t g_dwNoEntry = 0xFFFFFFFFu;
 
     // The state is created with plain nothrow allocation: it is tiny, and
     // its absence only means that every match scans.
@@ -58,13 +58,13 @@ public:
     // needed. Returns
     // false when the list holds a record the index cannot follow. Raises
     // CMemoryException* when memory runs out (the caller drops the index).
-    bool Ready(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records);
+    bool Ready(const KMatchVector<CMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records);
 
     // The key of a record's compared values; false when it has no value in
     // a compared field or one that equals nothing (then no plain record can
     // be equal to it). pSlots gives the record's own slot of each field;
     // null means the database's.
-    static bool KeyOf(const CKTranRec& record, const KMatchVector<SMatchField>& fields, const int* pSlots,
+    static bool KeyOf(const CKTranRec& record, const KMatchVector<CMatchField>& fields, const int* pSlots,
                       std::uint64_t& qwKey);
 
     // Whether reading the record's values can log or call out: a recurring
@@ -74,21 +74,21 @@ public:
     // Candidates in list order: the entries filed under qwKey (none when
     // bKeyed is false) merged with the loud ones. Begin, then Next until it
     // gives null.
-    struct SCursor {
+    struct CCursor {
         std::uint32_t nKeyed;   // the next keyed candidate's entry
         CKTranRec* pKeyed;      // and its record
         bool bPassedKeyed;      // nKeyed was handed out: move on first
         std::size_t nLoud;
         std::uint64_t qwKey;
     };
-    SCursor Begin(std::uint64_t qwKey, bool bKeyed) const;
-    CKTranRec* Next(SCursor& cursor) const;
+    CCursor Begin(std::uint64_t qwKey, bool bKeyed) const;
+    CKTranRec* Next(CCursor& cursor) const;
 
     // Asks the processor for the memory that comparing with the cursor's
     // next keyed candidate reads (the record, its value array, the values
     // compared), all at once: the comparison would otherwise wait on each
     // in turn. Only a hint: nothing is read through it.
-    void Prefetch(const SCursor& cursor) const;
+    void Prefetch(const CCursor& cursor) const;
 
     int IsBuilt() const { return m_bBuilt; }
 
@@ -110,13 +110,13 @@ public:
 
     // Room for one query's compared fields, kept from query to query so
     // that a match allocates nothing once the index stands.
-    KMatchVector<SMatchField>& QueryFields() { return m_queryFields; }
+    KMatchVector<CMatchField>& QueryFields() { return m_queryFields; }
     KMatchVector<int>& QuerySlots() { return m_querySlots; }
 
 private:
-    enum EPlace : std::uint8_t { kNowhere, kKeyed, kLoud };
+    enum EPlace : std::uint8_t { eNowhere, eKeyed, eLoud };
 
-    struct SEntry {
+    struct CEntry {
         CKTranRec* pRecord;   // null once the record is gone
         std::uint64_t qwKey;
         std::uint32_t nNext;  // the chain of the key's bucket, in entry order
@@ -128,15 +128,15 @@ private:
     // Where a keyed entry's record kept what a comparison reads when it was
     // filed; stale once the record changes, which files it again before
     // the next query. Never dereferenced.
-    static constexpr std::size_t kHintLines = 8;
-    struct SHint {
-        const void* apLine[kHintLines];
+    static constexpr std::size_t g_nHintLines = 8;
+    struct CHint {
+        const void* apLine[g_nHintLines];
     };
 
     // The head of each chain is copied into its bucket, so that a lookup
     // whose first candidate is the answer reads the bucket and the record,
     // not the entry too.
-    struct SBucket {
+    struct CBucket {
         std::uint64_t qwHeadKey;
         CKTranRec* pHeadRecord;
         std::uint32_t nHead;
@@ -145,7 +145,7 @@ private:
 
     CKMatchIndex() = default;
 
-    void Build(const KMatchVector<SMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records,
+    void Build(const KMatchVector<CMatchField>& fields, const CMapStringToPtr& schema, const CPtrList& records,
                bool& bFollowed);
     void Refile();
     void Place(std::uint32_t nEntry);
@@ -156,18 +156,18 @@ private:
     void Link(std::uint32_t nEntry);
     void Unlink(std::uint32_t nEntry) noexcept;
     void GrowTable();
-    void SetHead(SBucket& bucket, std::uint32_t nHead) noexcept;
-    SBucket& BucketOf(std::uint64_t qwKey) { return m_buckets[qwKey & (m_buckets.size() - 1)]; }
+    void SetHead(CBucket& bucket, std::uint32_t nHead) noexcept;
+    CBucket& BucketOf(std::uint64_t qwKey) { return m_buckets[qwKey & (m_buckets.size() - 1)]; }
     std::uint32_t EntryOf(const CKTranRec& record) const noexcept;
     std::uint32_t NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey) const;
 
-    KMatchVector<SEntry> m_entries;
-    KMatchVector<SHint> m_hints;   // one per entry
-    KMatchVector<SBucket> m_buckets;   // a power of two, at least twice the entries
+    KMatchVector<CEntry> m_entries;
+    KMatchVector<CHint> m_hints;   // one per entry
+    KMatchVector<CBucket> m_buckets;   // a power of two, at least twice the entries
     KMatchVector<std::uint32_t> m_loud;   // ascending entry numbers
     KMatchVector<std::uint32_t> m_dirty;
-    KMatchVector<SMatchField> m_fields;
-    KMatchVector<SMatchField> m_queryFields;
+    KMatchVector<CMatchField> m_fields;
+    KMatchVector<CMatchField> m_queryFields;
     KMatchVector<int> m_querySlots;
     const CMapStringToPtr* m_pSchema = nullptr;
     int m_nSchemaSize = -1;

@@ -48,8 +48,8 @@ inline std::uint64_t Combine(std::uint64_t qwKey, std::uint64_t qwPart)
     return Mix(qwKey + 0x9e3779b97f4a7c15ULL + qwPart);
 }
 
-constexpr std::uint64_t kEmptyKey = 0xcbf29ce484222325ULL;
-constexpr std::size_t kKeptChunk = 256;   // a multiple of eight
+constexpr std::uint64_t g_qwEmptyKey = 0xcbf29ce484222325ULL;
+constexpr std::size_t g_nKeptChunk = 256;   // a multiple of eight
 
 // Mixes in nBytes kept bytes (a multiple of eight), a word at a time.
 std::uint64_t MixWords(std::uint64_t qwHash, const unsigned char* pb, std::size_t nBytes)
@@ -69,24 +69,24 @@ std::uint64_t MixWords(std::uint64_t qwHash, const unsigned char* pb, std::size_
 std::uint64_t StringKey(const char* psz)
 {
     if (psz == nullptr)
-        return kEmptyKey;
-    unsigned char abKept[kKeptChunk + 8];
+        return g_qwEmptyKey;
+    unsigned char abKept[g_nKeptChunk + 8];
     std::size_t nKept = 0;
     std::uint64_t nTotal = 0;
-    std::uint64_t qwHash = kEmptyKey;
+    std::uint64_t qwHash = g_qwEmptyKey;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(psz); *p != 0; ++p) {
         const unsigned char ch = g_abFold[*p];
         abKept[nKept] = ch;
         nKept += ch != 0 ? 1 : 0;
-        if (nKept == kKeptChunk) {
-            qwHash = MixWords(qwHash, abKept, kKeptChunk);
-            nTotal += kKeptChunk;
+        if (nKept == g_nKeptChunk) {
+            qwHash = MixWords(qwHash, abKept, g_nKeptChunk);
+            nTotal += g_nKeptChunk;
             nKept = 0;
         }
     }
     nTotal += nKept;
     if (nTotal == 0)
-        return kEmptyKey;   // as a null string: both key as ""
+        return g_qwEmptyKey;   // as a null string: both key as ""
     const std::size_t nWhole = nKept & ~std::size_t(7);
     qwHash = MixWords(qwHash, abKept, nWhole);
     std::uint64_t qwLast = 0;
@@ -131,7 +131,7 @@ bool ValueKey(KFIELDTYPE eType, const tagKFIELD& value, std::uint64_t& qwPart)
 
 }  // namespace
 
-bool CKMatchIndex::KeyOf(const CKTranRec& record, const KMatchVector<SMatchField>& fields, const int* pSlots,
+bool CKMatchIndex::KeyOf(const CKTranRec& record, const KMatchVector<CMatchField>& fields, const int* pSlots,
                          std::uint64_t& qwKey)
 {
     const CPtrArray* pValues = record.m_pValues;

@@ -95,6 +95,11 @@ struct CLoadOptions {
     const CRecordHandler* pOnRecord = nullptr;
     // The task the progress line names; "loading PATH" when empty.
     std::string strTask;
+    // When given, receives the number of records an address book or
+    // calendar held that could not be read and were left out, each with one
+    // warning on stderr (with CInputOptions::bStrict the first refuses the
+    // file instead).
+    long* pnSkipped = nullptr;
 };
 
 // Adds one record per data row of the file (CSV, vCard or iCalendar, as

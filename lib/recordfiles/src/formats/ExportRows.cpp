@@ -5,8 +5,9 @@
 #include "recordfiles/Error.h"
 #include "text/Utf8.h"
 
-CExportRows::CExportRows(const std::string& strPath, const CsvRowHandler& onRow, std::vector<std::string> columns)
-    : m_strPath(strPath), m_onRow(onRow), m_columns(std::move(columns))
+CExportRows::CExportRows(const std::string& strPath, const CsvRowHandler& onRow, CRecordSkips& skips,
+                         std::vector<std::string> columns)
+    : m_strPath(strPath), m_onRow(onRow), m_skips(skips), m_columns(std::move(columns))
 {
     CCsvRow header;
     header.nLine = 1;
@@ -32,8 +33,9 @@ void CExportRows::Add(long nLine, const std::map<std::string, std::string>& valu
         if (nBad != std::string::npos) {
             char szByte[8];
             std::snprintf(szByte, sizeof szByte, "0x%02X", static_cast<unsigned char>(cell.strText[nBad]));
-            throw CKtranError(Where(m_strPath, nLine, 1) + "expected UTF-8 text in " + strColumn + ", got the byte " +
-                              szByte + " (give the property a CHARSET)");
+            m_skips.Skip(Where(m_strPath, nLine, 1) + "expected UTF-8 text in " + strColumn + ", got the byte " +
+                         szByte + " (give the property a CHARSET)");
+            return;
         }
         row.cells.push_back(cell);
     }

@@ -8,21 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "formats/RecordSkips.h"
 #include "recordfiles/Input.h"
 
 class CExportRows {
 public:
     // The columns, in the order the rows give them ("_id" among them).
-    CExportRows(const std::string& strPath, const CsvRowHandler& onRow, std::vector<std::string> columns);
+    // Records that cannot be read are reported to skips.
+    CExportRows(const std::string& strPath, const CsvRowHandler& onRow, CRecordSkips& skips,
+                std::vector<std::string> columns);
 
     // One record: the values by column name, the line its item starts on.
     // A column not given has no value; a text column given as "" holds the
-    // empty text. Throws CKtranError for text that is not UTF-8.
+    // empty text. A record with text that is not UTF-8 is skipped.
     void Add(long nLine, const std::map<std::string, std::string>& values);
 
 private:
     const std::string& m_strPath;
     const CsvRowHandler& m_onRow;
+    CRecordSkips& m_skips;
     std::vector<std::string> m_columns;
 };
 

@@ -92,7 +92,8 @@ void CollectEvents(icalcomponent* pComponent, std::vector<icalcomponent*>& event
 
 } // namespace
 
-void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow)
+void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
+              CRecordSkips& skips)
 {
     CComponent root(icalparser_parse_string(strData.c_str()), &icalcomponent_free);
     if (!root || BeginLines(strData, "BEGIN:VCALENDAR").empty())
@@ -101,7 +102,7 @@ void ReadIcal(const std::string& strPath, const std::string& strData, const CsvR
     CollectEvents(root.get(), events);
     const std::vector<long> lines = BeginLines(strData, "BEGIN:VEVENT");
 
-    CExportRows rows(strPath, onRow,
+    CExportRows rows(strPath, onRow, skips,
                      {"_id", "summary", "start_date", "start_time", "location", "last_modified", "dtstamp"});
     for (size_t i = 0; i < events.size(); ++i)
         rows.Add(i < lines.size() ? lines[i] : 1, EventValues(events[i]));

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "formats/RecordSkips.h"
 #include "recordfiles/Input.h"
 
 // Hands a header row, then one row per event in file order, to onRow.
 // Throws CKtranError when the file holds no calendar.
-void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow);
+void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
+               CRecordSkips& skips);
 
 #endif

@@ -118,10 +118,11 @@ std::map<std::string, std::string> CardValues(const CVcard& card)
 
 } // namespace
 
-void ReadVcard(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow)
+void ReadVcard(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
+               CRecordSkips& skips)
 {
     const std::vector<CCardText> cards = SplitCards(strPath, strData);
-    CExportRows rows(strPath, onRow, {"_id", "fn", "n", "email", "tel", "org", "bday", "rev"});
+    CExportRows rows(strPath, onRow, skips, {"_id", "fn", "n", "email", "tel", "org", "bday", "rev"});
     for (const CCardText& text : cards) {
         CVcard card;
         std::string strWhy;
@@ -129,10 +130,11 @@ void ReadVcard(const std::string& strPath, const std::string& strData, const Csv
         const bool bModern = text.strVersion == "4.0";
         const bool bRead = bModern ? ParseModernCard(text.strText, card, strWhy)
                                    : ParseClassicCard(text.strText, text.strVersion == "3.0", card, strWhy, spot);
-        if (!bRead)
-            throw CKtranError(Where(strPath, text.nLine + spot.nLine, spot.nColumn) + "cannot read this vCard " +
-                              (text.strVersion.empty() ? std::string("(no VERSION)") : text.strVersion) + ": " +
-                              strWhy);
+        if (!bRead) {
+            skips.Skip(Where(strPath, text.nLine + spot.nLine, spot.nColumn) + "cannot read this vCard " +
+                       (text.strVersion.empty() ? std::string("(no VERSION)") : text.strVersion) + ": " + strWhy);
+            continue;
+        }
         rows.Add(text.nLine, CardValues(card));
     }
 }

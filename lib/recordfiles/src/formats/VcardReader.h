@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "formats/RecordSkips.h"
 #include "recordfiles/Input.h"
 
 // Hands a header row, then one row per card in file order, to onRow. Text
@@ -12,6 +13,7 @@
 // that is absent or not a full date is given without a value. Of several
 // EMAIL or TEL lines only the first counts. Throws CKtranError, naming the
 // line a card starts on, for a card that cannot be read.
-void ReadVcard(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow);
+void ReadVcard(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
+               CRecordSkips& skips);
 
 #endif

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::size_t kFirstSlots = 1024;
+constexpr std::size_t g_nFirstSlots = 1024;
 
 std::uint64_t HashOf(std::string_view strId)
 {
@@ -46,14 +46,14 @@ std::size_t CIdSet::Add(std::string_view strId)
     m_starts.push_back(m_text.size());
     m_text.append(strId);
     m_slots[nSlot] = SlotFor(qwHash, nId);
-    return kNone;
+    return g_nNone;
 }
 
 // Numbers are kept in 32 bits beside the hash: four thousand million ids
 // are more than any file of records this tool reads can hold in memory.
 void CIdSet::Grow()
 {
-    std::vector<std::uint64_t> slots(m_slots.empty() ? kFirstSlots : 2 * m_slots.size(), 0);
+    std::vector<std::uint64_t> slots(m_slots.empty() ? g_nFirstSlots : 2 * m_slots.size(), 0);
     const std::size_t nMask = slots.size() - 1;
     for (std::size_t nId = 0; nId < m_starts.size(); ++nId) {
         const std::uint64_t qwHash = HashOf(IdAt(nId));

@@ -12,10 +12,10 @@
 
 class CIdSet {
 public:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t g_nNone = static_cast<std::size_t>(-1);
 
     // Adds strId as the next id (ids are numbered 0, 1, ... in the order
-    // they are added) and returns kNone; when the set holds it already,
+    // they are added) and returns g_nNone; when the set holds it already,
     // adds nothing and returns the number it was added under.
     std::size_t Add(std::string_view strId);
 

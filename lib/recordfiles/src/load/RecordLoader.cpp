@@ -8,6 +8,7 @@
 
 #include "kvUtil.h"
 #include "formats/IcalReader.h"
+#include "formats/RecordSkips.h"
 #include "formats/VcardReader.h"
 #include "load/IdSet.h"
 #include "recordfiles/Error.h"
@@ -46,7 +47,8 @@ public:
     CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
                   const CInputOptions& options, const CLoadOptions& load)
         : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
-          m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_eFormat(FormatOf(options, strPath)),
+          m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_pnSkipped(load.pnSkipped),
+          m_skips(options.bStrict), m_eFormat(FormatOf(options, strPath)),
           m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask)
     {
         m_fieldsById.reserve(schema.fields.size());
@@ -65,10 +67,13 @@ public:
             const std::string strData = ReadInput(m_strPath);
             RefuseNulBytes(m_strPath, strData);
             if (m_eFormat == EInputFormat::eVcard)
-                ReadVcard(m_strPath, strData, onRow);
+                ReadVcard(m_strPath, strData, onRow, m_skips);
             else
-                ReadIcal(m_strPath, strData, onRow);
+                ReadIcal(m_strPath, strData, onRow, m_skips);
         }
+        m_skips.Finish(m_nRecords);
+        if (m_pnSkipped != nullptr)
+            *m_pnSkipped = m_skips.Count();
         if (!m_bHeaderRead)
             throw CKtranError(Where(m_strPath, 1, 1) + "expected a header row of field ids, got none");
     }
@@ -220,7 +225,7 @@ private:
     void KeepId(const CCsvRow& row, size_t nColumn, const std::string& strId)
     {
         const size_t nFirst = m_ids.Add(strId);
-        if (nFirst != CIdSet::kNone)
+        if (nFirst != CIdSet::g_nNone)
             FailDuplicate(row, nColumn, strId, m_recordLines[nFirst]);
     }
 
@@ -294,6 +299,8 @@ private:
     const CInputOptions& m_options;
     CLoadedRecords* m_pValues;
     const CRecordHandler* m_pOnRecord;
+    long* m_pnSkipped;
+    CRecordSkips m_skips;
     const EInputFormat m_eFormat;
     const std::string m_strTask;
     bool m_bHeaderRead = false;

@@ -16,9 +16,9 @@ constexpr bool AlwaysExcluded(std::uint16_t wCode)
 
 // Revision and time stamps say when a copy was written, not what it holds,
 // so they take codes the database never compares while exclusion is on.
-constexpr std::uint16_t kModifiedCode = 7;
-constexpr std::uint16_t kStampCode = 6;
-static_assert(AlwaysExcluded(kModifiedCode) && AlwaysExcluded(kStampCode),
+constexpr std::uint16_t g_wModifiedCode = 7;
+constexpr std::uint16_t g_wStampCode = 6;
+static_assert(AlwaysExcluded(g_wModifiedCode) && AlwaysExcluded(g_wStampCode),
               "the built-in schemas would compare their time stamps");
 
 CFieldDef Field(const char* pszId, const char* pszName, KFIELDTYPE eType, std::uint32_t dwFlags)
@@ -55,7 +55,7 @@ CSchema VcardSchema()
         Field("tel", "Phone", KFT_STRING, 103 | KFF_NO_COMPARE),
         Field("org", "Organisation", KFT_STRING, 104 | KFF_NO_COMPARE),
         Field("bday", "Birthday", KFT_DATE, 105 | KFF_NO_COMPARE),
-        Field("rev", "Revised", KFT_DATETIME, kModifiedCode),
+        Field("rev", "Revised", KFT_DATETIME, g_wModifiedCode),
     };
     return Numbered(schema);
 }
@@ -72,8 +72,8 @@ CSchema IcalSchema()
         Field("start_date", "Start date", KFT_DATE, 8 | KFF_DEFAULT_FILTER),
         Field("start_time", "Start time", KFT_TIME, 9),
         Field("location", "Location", KFT_STRING, 712 | KFF_NO_COMPARE),
-        Field("last_modified", "Last modified", KFT_DATETIME, kModifiedCode),
-        Field("dtstamp", "Time stamp", KFT_DATETIME, kStampCode),
+        Field("last_modified", "Last modified", KFT_DATETIME, g_wModifiedCode),
+        Field("dtstamp", "Time stamp", KFT_DATETIME, g_wStampCode),
     };
     return Numbered(schema);
 }

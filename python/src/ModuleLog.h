@@ -2,8 +2,8 @@
 // logs why before it returns KRC_ERROR; the binding keeps that text for the
 // exception it raises. Dumps, which the module writes line by line to the
 // same hook, are collected into a string while one is being made.
-#ifndef KTRANDB_PY_LOGCAPTURE_H
-#define KTRANDB_PY_LOGCAPTURE_H
+#ifndef KTRANDB_PY_MODULELOG_H
+#define KTRANDB_PY_MODULELOG_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "FuzzLog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The engine's log as the fuzzer sees it: every message is formatted (so
 // that a bad format or argument shows under the sanitizers) and the
 // level-1 messages, the failures, are kept for comparison with the model.
-#ifndef KTRAN_FUZZ_LOGCAPTURE_H
-#define KTRAN_FUZZ_LOGCAPTURE_H
+#ifndef KTRAN_FUZZ_FUZZLOG_H
+#define KTRAN_FUZZ_FUZZLOG_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "ModuleLog.h"
 
 #include <cstdarg>
 #include <cstdio>
