@@ -72,6 +72,41 @@ find "$build" -name '*.gcda' -delete
 cmake --build --preset coverage -j "${KTRAN_JOBS:-6}"
 ctest --preset coverage
 
+# Notes files (.gcno) of objects that no target builds any more (a source
+# moved to another target, or was removed) stay in the build folder. Such a
+# file has no counters (nothing ran it) and is older than a file its object
+# was compiled from: make's own test of an object out of date, and the build
+# has just brought every current object up to date. gcov would read it
+# against today's sources, so it is removed. An object that ran is kept,
+# also when one of its sources changed after the build.
+python3 - "$build" <<'PY'
+import os
+import sys
+
+build = sys.argv[1]
+stale = 0
+for folder, _, names in os.walk(build):
+    for name in names:
+        if not name.endswith(".gcno"):
+            continue
+        notes = os.path.join(folder, name)
+        deps = notes[: -len(".gcno")] + ".o.d"
+        if os.path.exists(notes[: -len(".gcno")] + ".gcda") or not os.path.exists(deps):
+            continue
+        with open(deps) as f:
+            text = f.read().replace("\\\n", " ")
+        when = os.path.getmtime(notes)
+        sources = [t for t in text.split() if not t.endswith(":")]
+        for source in sources:
+            path = source if os.path.isabs(source) else os.path.join(build, source)
+            if not os.path.exists(path) or os.path.getmtime(path) > when:
+                os.remove(notes)
+                stale += 1
+                break
+if stale:
+    print(f"coverage.sh: left out {stale} notes files of objects no target builds any more", file=sys.stderr)
+PY
+
 # gcov reads the counters twice: once with every edge, once without the
 # branches on lines that hold no code of their own. Left out of the search:
 # CMake's compiler probes (counters with no source file), and the package

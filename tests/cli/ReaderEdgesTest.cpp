@@ -44,6 +44,10 @@ TEST(ReaderEdges, FilesWithoutAReadableCardAreRefused)
          "x.vcf:1:1: expected UTF-8 text in fn, got the byte 0x82 (give the property a CHARSET)"},
         {"a card inside a card", "x.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nBEGIN:VCARD\r\nEND:VCARD\r\nEND:VCARD\r\n",
          "x.vcf:1:1: cannot read this vCard 2.1: syntax error at line 4"},
+        // The parser would take the END line for the value.
+        {"quoted-printable value with nothing before the end", "x.vcf",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:\r\nEND:VCARD\r\n",
+         "x.vcf:4:1: cannot read this vCard 2.1: the quoted-printable value runs into the end of the card"},
         // The calendar library takes the day as it is written; the date
         // column then refuses it, in the event's row and the date's column.
         {"event on a day that does not exist", "x.ics",
@@ -116,6 +120,9 @@ TEST(ReaderEdges, WhereTheCardsComeFrom)
     dir.Write("cards.vcf", strCards);
     dir.Write("CARDS.VCF", strCards);
     dir.Write("events.ics", strEvents);
+    // The last line of a file need not end in a line break.
+    dir.Write("unended.vcf", strCards.substr(0, strCards.size() - 4));
+    dir.Write("unended.ics", strEvents.substr(0, strEvents.size() - 2));
     struct CCase {
         const char* pszName;
         std::vector<std::string> args;
@@ -127,6 +134,8 @@ TEST(ReaderEdges, WhereTheCardsComeFrom)
         {"upper-case extension", {"walk", "CARDS.VCF"}, nullptr, "1\n2\n"},
         {"vCards on standard input", {"walk", "--input-format", "vcard", "-"}, "cards.vcf", "1\n2\n"},
         {"events on standard input", {"walk", "--input-format", "ical", "-"}, "events.ics", "e1\n"},
+        {"no line break after the last card", {"walk", "unended.vcf"}, nullptr, "1\n2\n"},
+        {"no line break after the calendar", {"walk", "unended.ics"}, nullptr, "e1\n"},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);
