@@ -143,8 +143,10 @@ PY
 
 module=(--filter 'src/' --filter 'host/')
 library=(--filter 'lib/recordfiles/')
-# gcovr writes its per-file table unless told where else to put it.
-files=(--txt /dev/null)
+# gcovr writes its per-file table unless told where else to put it. Never
+# /dev/null: gcovr replaces the file it writes, and run as root it would
+# put a plain file in the device's place.
+files=(--txt "$traces/per-file.txt")
 if [ "${KTRAN_COVERAGE_FILES:-0}" = "1" ]; then
   files=(--txt - --branches)
 fi

@@ -7,9 +7,9 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libcsv-dev)
-# ktran's address-book and calendar readers, the zones they convert from,
+# ktran's calendar reader, the zones it converts from,
 # and pkg-config, which finds them (and which the package test uses).
-packages+=(libical-dev libbelcard-dev tzdata pkg-config)
+packages+=(libical-dev tzdata pkg-config)
 # The Python module: pybind11 and the Python headers.
 packages+=(pybind11-dev python3-dev)
 # ktran --fold: Unicode normalisation and case folding.

@@ -11,13 +11,14 @@ _ktran()
         cword=$COMP_CWORD
     fi
 
-    local common="--schema --app-type --exclusion --input-format --delimiter --strict --fold -o --output --help"
+    local common="--schema --app-type --exclusion --input-format --delimiter --encoding --strict --fold -o --output --help"
     case $prev in
         --schema) COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")); return ;;
         -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --exclusion) COMPREPLY=($(compgen -W "on off" -- "$cur")); return ;;
         --input-format) COMPREPLY=($(compgen -W "csv vcard ical" -- "$cur")); return ;;
         --delimiter) COMPREPLY=($(compgen -W ", ; tab" -- "$cur")); return ;;
+        --encoding) COMPREPLY=($(compgen -W "UTF-8 UTF-16 windows-1252 ISO-8859-1 ISO-8859-15 MACINTOSH CP850" -- "$cur")); return ;;
         --format)
             case ${words[1]} in
                 diff) COMPREPLY=($(compgen -W "text tsv json" -- "$cur")) ;;
@@ -49,7 +50,7 @@ _ktran()
                 COMPREPLY=($(compgen -W "vcard ical -o --output" -- "$cur"))
                 return
             fi
-            options="--input-format --delimiter --rows -o --output --help" ;;
+            options="--input-format --delimiter --encoding --rows -o --output --help" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

@@ -18,6 +18,11 @@ namespace {
 
 using PDatabase = std::shared_ptr<CPyDatabase>;
 
+// Every function takes the database by reference, never by its holder: the
+// binding hands None over as an empty holder, while a reference refuses it
+// with a TypeError. Those that give out records take the holder from the
+// object itself.
+
 // Iteration by position in the list of added records, so that records
 // added while it runs are met too.
 struct CRecordIterator {
@@ -25,8 +30,9 @@ struct CRecordIterator {
     size_t nNext = 0;
 };
 
-CPyRecord Add(const PDatabase& pDb, py::object values, py::object id)
+CPyRecord Add(CPyDatabase& db, py::object values, py::object id)
 {
+    const PDatabase pDb = db.shared_from_this();
     CRow row;
     if (!values.is_none())
         row = RowFromPython(values, pDb->Schema(), pDb->Index(), CValueOrigin());
@@ -40,8 +46,9 @@ CPyRecord Add(const PDatabase& pDb, py::object values, py::object id)
     return CPyRecord{pDb, pDb->Add(row)};
 }
 
-py::list AddMany(const PDatabase& pDb, py::iterable rows)
+py::list AddMany(CPyDatabase& db, py::iterable rows)
 {
+    const PDatabase pDb = db.shared_from_this();
     py::list added;
     CValueOrigin origin;
     origin.pszList = "rows";
@@ -57,25 +64,57 @@ py::list AddMany(const PDatabase& pDb, py::iterable rows)
     return added;
 }
 
-CPyRecord Lookup(const PDatabase& pDb, const std::string& strId)
+CPyRecord Lookup(CPyDatabase& db, py::object id)
 {
+    const PDatabase pDb = db.shared_from_this();
+    const std::string strId = RecordIdFromPython(id, CValueOrigin());
     CKTranRec* pRecord = nullptr;
     BeginModuleCall();
     CheckCall(pDb->Db().GoToRecord(strId.c_str(), pRecord), "finding record", strId.c_str());
     return CPyRecord{pDb, pRecord};
 }
 
-bool Contains(const PDatabase& pDb, py::object id)
+bool Contains(CPyDatabase& db, py::object id)
 {
-    if (!PyUnicode_Check(id.ptr()))
+    // No record has an id that is not UTF-8 text or that holds a NUL.
+    std::string strId;
+    if (!PyUnicode_Check(id.ptr()) || !RecordIdText(id, strId)) {
+        PyErr_Clear();
+        return false;
+    }
+    if (strId.find('\0') != std::string::npos)
         return false;
     CKTranRec* pRecord = nullptr;
     BeginModuleCall();
-    return pDb->Db().GoToRecord(id.cast<std::string>().c_str(), pRecord) == KRC_OK;
+    return db.Db().GoToRecord(strId.c_str(), pRecord) == KRC_OK;
 }
 
-py::object Match(const PDatabase& pDb, const CPyRecord& record)
+// The module finds no twin for a record whose fields are not this
+// database's ids and types in this order, and says nothing about it; the
+// binding compares the schemas first, so that such a record is refused.
+void CheckCompatible(const CPyDatabase& db, const CPyRecord& record)
 {
+    const std::vector<CFieldDef>& ours = db.Schema().fields;
+    const std::vector<CFieldDef>& theirs = record.pDatabase->Schema().fields;
+    std::string strDifference;
+    for (size_t i = 0; i < ours.size() && i < theirs.size() && strDifference.empty(); ++i)
+        if (ours[i].strId != theirs[i].strId || ours[i].eType != theirs[i].eType)
+            strDifference = "its field " + std::to_string(i + 1) + " is '" + theirs[i].strId + "' (" +
+                            FieldTypeName(theirs[i].eType) + "), this database's '" + ours[i].strId + "' (" +
+                            FieldTypeName(ours[i].eType) + ")";
+    if (strDifference.empty() && ours.size() != theirs.size())
+        strDifference = "it has " + std::to_string(theirs.size()) + (theirs.size() == 1 ? " field" : " fields") +
+                        ", this database " + std::to_string(ours.size());
+    if (strDifference.empty())
+        return;
+    BeginModuleCall();
+    throw CRefusal(KERR_TYPE_MISMATCH, "matching a record: the record is of another schema: " + strDifference);
+}
+
+py::object Match(CPyDatabase& db, const CPyRecord& record)
+{
+    const PDatabase pDb = db.shared_from_this();
+    CheckCompatible(db, record);
     CKTranRec* pMatch = nullptr;
     BeginModuleCall();
     const KRETURNCODE eResult = pDb->Db().GetMatchingRecord(record.pRecord, pMatch);
@@ -101,8 +140,9 @@ private:
     CKTranDB& m_db;
 };
 
-py::list Walk(const PDatabase& pDb, bool bSort)
+py::list Walk(CPyDatabase& db, bool bSort)
 {
+    const PDatabase pDb = db.shared_from_this();
     py::list records;
     CStatusWalk walk(pDb->Db(), bSort);
     CKTranRec* pRecord = nullptr;
@@ -114,19 +154,19 @@ py::list Walk(const PDatabase& pDb, bool bSort)
     return records;
 }
 
-std::string Dump(const PDatabase& pDb, int nRecords, int nFields)
+std::string Dump(CPyDatabase& db, int nRecords, int nFields)
 {
     CDumpCapture capture;
     BeginModuleCall();
-    CheckCall(pDb->Db().PrintSelf(nRecords, nFields), "dumping the database");
+    CheckCall(db.Db().PrintSelf(nRecords, nFields), "dumping the database");
     return capture.Text();
 }
 
-py::tuple FieldIds(const PDatabase& pDb)
+py::tuple FieldIds(const CPyDatabase& db)
 {
-    py::tuple ids(pDb->Schema().fields.size());
-    for (size_t i = 0; i < pDb->Schema().fields.size(); ++i)
-        ids[i] = py::str(pDb->Schema().fields[i].strId);
+    py::tuple ids(db.Schema().fields.size());
+    for (size_t i = 0; i < db.Schema().fields.size(); ++i)
+        ids[i] = py::str(db.Schema().fields[i].strId);
     return ids;
 }
 
@@ -250,7 +290,8 @@ void BindDatabase(py::module_& module)
              py::arg("fields"), py::arg("application_type") = py::none(), py::arg("exclusion") = py::none())
         .def_static(
             "sharing",
-            [](const PDatabase& pOther, py::object appType, py::object exclusion) {
+            [](CPyDatabase& other, py::object appType, py::object exclusion) {
+                const PDatabase pOther = other.shared_from_this();
                 CSchema schema = pOther->Schema();
                 ApplySchemaOverrides(schema, appType, exclusion);
                 return std::make_shared<CPyDatabase>(schema, pOther);
@@ -271,9 +312,9 @@ id      the record's id (str); None lets the database generate one)")
         .def("add_many", &AddMany, py::arg("rows"),
              "Adds one record per row (dicts or tuples, as for add) and returns the records as a list. Rows before "
              "a failing one stay added.")
-        .def("__len__", [](const PDatabase& pDb) { return pDb->Db().GetRecordCount(); })
+        .def("__len__", [](CPyDatabase& db) { return db.Db().GetRecordCount(); })
         .def(
-            "__iter__", [](const PDatabase& pDb) { return CRecordIterator{pDb, 0}; },
+            "__iter__", [](CPyDatabase& db) { return CRecordIterator{db.shared_from_this(), 0}; },
             "The records in the order they were added.")
         .def("__getitem__", &Lookup, py::arg("id"), "The record with this id; NotFoundError (a KeyError) if none.")
         .def("__contains__", &Contains, py::arg("id"))
@@ -289,12 +330,12 @@ any other status are left out (unless the database holds just one record).)")
              "how many, -1 for all).")
         .def_property_readonly("fields", &FieldIds, "The field ids, in schema order.")
         .def_property_readonly(
-            "application_type", [](const PDatabase& pDb) { return pDb->Schema().dwApplicationType; },
+            "application_type", [](const CPyDatabase& db) { return db.Schema().dwApplicationType; },
             "The application type.")
         .def_property_readonly(
-            "exclusion", [](const PDatabase& pDb) { return pDb->Schema().bExclusion; }, "The exclusion switch.")
-        .def("__repr__", [](const PDatabase& pDb) {
-            return "<ktrandb.Database " + std::to_string(pDb->Schema().fields.size()) + " fields, " +
-                   std::to_string(pDb->Db().GetRecordCount()) + " records>";
+            "exclusion", [](const CPyDatabase& db) { return db.Schema().bExclusion; }, "The exclusion switch.")
+        .def("__repr__", [](CPyDatabase& db) {
+            return "<ktrandb.Database " + std::to_string(db.Schema().fields.size()) + " fields, " +
+                   std::to_string(db.Db().GetRecordCount()) + " records>";
         });
 }

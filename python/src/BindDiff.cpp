@@ -1,24 +1,24 @@
-// ktrandb.diff: ktran diff over rows that are already in Python, answered
-// with the objects of its JSON form.
+// ktrandb.diff: ktran diff over rows that are already in Python or over
+// data files, answered with the objects of its JSON form.
 #include <optional>
 #include <vector>
 
 #include "Bindings.h"
+#include "DataFiles.h"
 #include "Errors.h"
+#include "PairInput.h"
 #include "recordfiles/Diff.h"
 #include "recordfiles/Pairing.h"
-#include "RowList.h"
-#include "SchemaArg.h"
 
 namespace py = pybind11;
 
 namespace {
 
-py::object Value(const CLoadedValue& value) { return value.bPresent ? py::object(py::str(value.strRaw)) : py::none(); }
+py::object Value(const CLoadedValue& value) { return value.bPresent ? FileText(value.strRaw) : py::none(); }
 
 class CDiffAnswer {
 public:
-    CDiffAnswer(const CDiff& diff, const CRowList& a, const CRowList& b) : m_diff(diff), m_a(a), m_b(b) {}
+    CDiffAnswer(const CDiff& diff, const CPairInput& a, const CPairInput& b) : m_diff(diff), m_a(a), m_b(b) {}
 
     py::list Build() const
     {
@@ -80,23 +80,25 @@ private:
     }
 
     const CDiff& m_diff;
-    const CRowList& m_a;
-    const CRowList& m_b;
+    const CPairInput& m_a;
+    const CPairInput& m_b;
 };
 
-py::list Diff(py::iterable aRows, py::iterable bRows, py::object schemaArg, bool bExplain, py::object appType,
-              py::object exclusion)
+py::list Diff(py::object aArg, py::object bArg, py::object schemaArg, bool bExplain, py::object appType,
+              py::object exclusion, py::object format, py::object delimiter, bool bStrict, py::object fold,
+              py::object encoding)
 {
-    const CSchema schema = SchemaFromPython(schemaArg, appType, exclusion);
+    CPairInput a(aArg, "a_rows"), b(bArg, "b_rows");
+    const CInputOptions input = InputFromPython(CInputArgs{format, delimiter, fold, encoding, bStrict});
+    const CSchema schema = PairingSchema(schemaArg, a, b, input, appType, exclusion);
     CFieldIndex index(schema);
-    const CRowList a = ReadRows(aRows, schema, index, "a_rows", true);
-    const CRowList b = ReadRows(bRows, schema, index, "b_rows", true);
-    CRowSource sourceA(schema, a), sourceB(schema, b);
+    a.Prepare(schema, index, input, true);
+    b.Prepare(schema, index, input, true);
     std::optional<CDiff> diff;
     {
         py::gil_scoped_release unlocked;
-        const CPairing pairing = WithToolRefusals([&] { return PairSources(schema, sourceA, sourceB); });
-        diff.emplace(DiffRecords(schema, a.loaded, b.loaded, TwinsOf(pairing), bExplain));
+        const CPairing pairing = WithToolRefusals([&] { return PairSources(schema, a.Source(), b.Source()); });
+        diff.emplace(DiffRecords(schema, a.Loaded(), b.Loaded(), TwinsOf(pairing), bExplain));
     }
     return CDiffAnswer(*diff, a, b).Build();
 }
@@ -105,12 +107,16 @@ py::list Diff(py::iterable aRows, py::iterable bRows, py::object schemaArg, bool
 
 void BindDiff(py::module_& module)
 {
-    module.def("diff", &Diff, py::arg("a_rows"), py::arg("b_rows"), py::arg("schema"), py::arg("explain") = false,
-               py::kw_only(), py::arg("application_type") = py::none(), py::arg("exclusion") = py::none(),
+    module.def("diff", &Diff, py::arg("a_rows"), py::arg("b_rows"), py::arg("schema") = py::none(),
+               py::arg("explain") = false, py::kw_only(), py::arg("application_type") = py::none(),
+               py::arg("exclusion") = py::none(), py::arg("input_format") = py::none(),
+               py::arg("delimiter") = py::none(), py::arg("strict") = false, py::arg("fold") = py::none(),
+               py::arg("encoding") = py::none(),
                R"(What a synchronisation of a_rows with b_rows would do, as `ktran diff` says.
 
-Takes the rows and the schema as pair() does. Returns a list of dicts, the
-objects of `ktran diff --format json` in its order: for each row of b_rows
+Takes the rows (or paths of data files), the schema and the reading
+options as pair() does. Returns a list of dicts, the objects of `ktran diff
+--format json` in its order: for each row of b_rows
 {"kind": "same", "b": id, "a": id}, {"kind": "changed", "b": id, "a": id,
 "fields": [{"field": field id, "a": value, "b": value}, ...]} (the fields
 whose values differ as written), or {"kind": "new", "b": id}; then
@@ -120,15 +126,16 @@ does. Ids are as pair() gives them.
 
 Values come back as the text ktran shows, not as the objects given: a str
 as it was given, any other object in its CSV cell form ("42", "1.5",
-"true", "2026-12-22 10:30:00" in UTC, "1:02:03:04", base64 for bytes), and
-None for no value.
+"true", "2026-12-22 10:30:00" in UTC, "1:02:03:04", base64 for bytes), a
+file's cell as written, and None for no value.
 
 With explain=True each new row also holds "closest": the row of a_rows
 that agrees with it on the most compared fields, as {"a": id, "agreeing":
 n, "compared": n, "fields": [{"field", "a", "b", "why"}, ...]}, or None when
 a_rows is empty.
 
-Pairing and comparing run with the interpreter lock released.
+Reading files, pairing and comparing run with the interpreter lock
+released.
 
     ktrandb.diff([{"name": "Ana", "phone": "1"}], [{"name": "ANA", "phone": "2"}],
                  [{"id": "name", "type": "string", "code": 100},

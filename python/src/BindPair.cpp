@@ -1,33 +1,37 @@
-// ktrandb.pair: ktran pair over rows that are already in Python.
+// ktrandb.pair: ktran pair over rows that are already in Python, or over
+// data files.
 #include <vector>
 
 #include "Bindings.h"
+#include "DataFiles.h"
 #include "Errors.h"
+#include "PairInput.h"
 #include "recordfiles/Pairing.h"
-#include "RowList.h"
-#include "SchemaArg.h"
 
 namespace py = pybind11;
 
 namespace {
 
-py::list Pair(py::iterable aRows, py::iterable bRows, py::object schemaArg, py::object appType, py::object exclusion)
+py::list Pair(py::object aArg, py::object bArg, py::object schemaArg, py::object appType, py::object exclusion,
+              py::object format, py::object delimiter, bool bStrict, py::object fold, py::object encoding)
 {
-    const CSchema schema = SchemaFromPython(schemaArg, appType, exclusion);
+    CPairInput a(aArg, "a_rows"), b(bArg, "b_rows");
+    const CInputOptions input = InputFromPython(CInputArgs{format, delimiter, fold, encoding, bStrict});
+    const CSchema schema = PairingSchema(schemaArg, a, b, input, appType, exclusion);
     CFieldIndex index(schema);
-    const CRowList a = ReadRows(aRows, schema, index, "a_rows");
-    const CRowList b = ReadRows(bRows, schema, index, "b_rows");
-    CRowSource sourceA(schema, a), sourceB(schema, b);
+    a.Prepare(schema, index, input, false);
+    b.Prepare(schema, index, input, false);
     CPairing pairing;
     {
         py::gil_scoped_release unlocked;
-        pairing = WithToolRefusals([&] { return PairSources(schema, sourceA, sourceB); });
+        pairing = WithToolRefusals([&] { return PairSources(schema, a.Source(), b.Source()); });
     }
     // The pairs are in B's order, one per row.
     py::list pairs(pairing.pairs.size());
     for (size_t i = 0; i < pairing.pairs.size(); ++i) {
         const CPair& pair = pairing.pairs[i];
-        pairs[i] = py::make_tuple(b.Id(i), pair.bPaired ? a.Id(pair.nA) : py::object(py::none()));
+        const py::object twin = pair.bPaired ? a.Id(pair.nA, &pair.strA) : py::object(py::none());
+        pairs[i] = py::make_tuple(b.Id(i, &pair.strB), twin);
     }
     return pairs;
 }
@@ -36,8 +40,10 @@ py::list Pair(py::iterable aRows, py::iterable bRows, py::object schemaArg, py::
 
 void BindPair(py::module_& module)
 {
-    module.def("pair", &Pair, py::arg("a_rows"), py::arg("b_rows"), py::arg("schema"), py::kw_only(),
+    module.def("pair", &Pair, py::arg("a_rows"), py::arg("b_rows"), py::arg("schema") = py::none(), py::kw_only(),
                py::arg("application_type") = py::none(), py::arg("exclusion") = py::none(),
+               py::arg("input_format") = py::none(), py::arg("delimiter") = py::none(), py::arg("strict") = false,
+               py::arg("fold") = py::none(), py::arg("encoding") = py::none(),
                R"(Pairs each row of b_rows with its twin among a_rows, as `ktran pair` does.
 
 Returns a list of (b_id, a_id or None), one per row of b_rows, in its order.
@@ -47,10 +53,19 @@ Python objects or strings in the CSV cell form, as for Database.add. A row's
 id is its "_id", or its number counted from 1 when it has none. The schema
 is given as for Database; application_type and exclusion override it.
 
-The rows are read first; building the two databases and matching then run
-with the interpreter lock released.
+a_rows and b_rows may also be paths (str or os.PathLike) of data files,
+read as read() reads them, with the pairs their rows would give; their ids
+are str, as in the file or numbered "1", "2", ... With a file the schema
+may be None: the built-in one of vCard or iCalendar data (by the first
+file's format). input_format, delimiter, strict, fold and encoding are
+read()'s and apply to the files only.
+
+The rows are read first; building the two databases, reading the files and
+matching then run with the interpreter lock released.
 
     ktrandb.pair([{"name": "Ana Souza"}], [{"name": "ANA SOUZA"}],
                  [{"id": "name", "type": "string", "code": 100}])
-    # [(1, 1)])");
+    # [(1, 1)]
+    ktrandb.pair("phone.vcf", "laptop.vcf")    # the cards' own UIDs
+    # [('uid-7', 'uid-2'), ('uid-9', None), ...])");
 }

@@ -8,5 +8,6 @@ void BindRecord(pybind11::module_& module);
 void BindDatabase(pybind11::module_& module);
 void BindPair(pybind11::module_& module);
 void BindDiff(pybind11::module_& module);
+void BindRead(pybind11::module_& module);
 
 #endif

@@ -89,6 +89,8 @@ void TranslateFailure(std::exception_ptr pFailure)
             std::rethrow_exception(pFailure);
     } catch (const CRefusal& refusal) {
         RaiseRefusal(refusal);
+    } catch (const CFileProblem& problem) {
+        PyErr_SetString(PyExc_ValueError, problem.what());
     } catch (const CKtranError& error) {
         // The tool's messages: a schema or a cell that does not read.
         PyErr_SetString(PyExc_ValueError, error.what());

@@ -31,6 +31,15 @@ private:
     std::string m_strOperation;
 };
 
+// A data file that does not read as its format and the schema say, with
+// the reader's message ("a.csv:3:2: ..."); raised as ValueError. Pairing
+// turns the file's CKtranErrors into these, so that they stay apart from
+// the refusals of the database.
+class CFileProblem : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Throws a CRefusal for "what 'subject'" (the subject is left out when
 // null) unless the result is KRC_OK. Strings are built only on failure.
 void CheckCall(KRETURNCODE eResult, const char* pszWhat, const char* pszSubject = nullptr);

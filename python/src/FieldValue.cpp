@@ -44,7 +44,22 @@ public:
     {
     }
 
+    // Every failure names the field: the conversion's own, and those that
+    // Python raises on the way (an int too large for a float, a moment that
+    // leaves the calendar when moved to UTC, text that is no UTF-8).
     CFieldValue Run()
+    {
+        try {
+            return Converted();
+        } catch (py::error_already_set& error) {
+            if (m_bNamed)
+                throw;
+            Rename(error);
+        }
+    }
+
+private:
+    CFieldValue Converted()
     {
         PyObject* pObj = m_obj.ptr();
         if (pObj == Py_None)
@@ -64,7 +79,29 @@ public:
         }
     }
 
-private:
+    // Raises Python's error again as one of the same kind whose words
+    // start with the field's name, caused by the original. An exception of
+    // a kind that may not take a message alone (raised by the object's own
+    // methods) stays as it is, with the field in a note.
+    [[noreturn]] void Rename(py::error_already_set& error) const
+    {
+        PyObject* pType = nullptr;
+        if (error.matches(PyExc_OverflowError))
+            pType = PyExc_OverflowError;
+        else if (error.matches(PyExc_ValueError))
+            pType = PyExc_ValueError;   // UnicodeEncodeError among them
+        else if (error.matches(PyExc_TypeError))
+            pType = PyExc_TypeError;
+        if (pType == nullptr) {
+            if (py::hasattr(error.value(), "add_note"))
+                error.value().attr("add_note")("while reading " + Subject());
+            throw std::move(error);
+        }
+        const std::string strWords = py::str(error.value()).cast<std::string>();
+        py::raise_from(error, pType, (Subject() + ": " + strWords).c_str());
+        throw py::error_already_set();
+    }
+
     std::string Subject() const
     {
         return m_origin.Prefix() + "field '" + m_field.strId + "' (" + FieldTypeName(m_field.eType) + ")";
@@ -73,12 +110,14 @@ private:
     [[noreturn]] void WrongType() const
     {
         const char* pszOthers = m_field.eType == KFT_STRING ? " or None" : ", None, or a str in its CSV cell form";
+        m_bNamed = true;
         RaisePython(PyExc_TypeError, Subject() + " takes " + PythonTypesOf(m_field.eType) + pszOthers + "; got " +
                                          Py_TYPE(m_obj.ptr())->tp_name);
     }
 
     [[noreturn]] void Fail(PyObject* pType, const std::string& strProblem) const
     {
+        m_bNamed = true;
         RaisePython(pType, Subject() + ": " + strProblem);
     }
 
@@ -269,6 +308,7 @@ private:
     py::handle m_obj;
     const CFieldDef& m_field;
     const CValueOrigin& m_origin;
+    mutable bool m_bNamed = false;   // the error being raised names the field already
 };
 
 py::object MomentToPython(KFIELDTYPE eType, double dDay)

@@ -21,7 +21,9 @@ to letter case, spaces and most punctuation; fields flagged no_compare left
 out when exclusion is on). pair(a_rows, b_rows, schema) pairs two lists of
 rows the way `ktran pair` pairs two CSV files, and diff(a_rows, b_rows,
 schema, explain=False) says what a synchronisation would do, as `ktran
-diff` does.
+diff` does. read(path) reads a CSV, vCard or iCalendar file as ktran does,
+giving its schema and rows; pair and diff also take the paths of such
+files.
 
 Schemas take the JSON form that ktran reads: a path to a schema file, a dict
 {"application_type": N, "exclusion": bool, "fields": [...]}, or the list of
@@ -49,4 +51,5 @@ field or record id), with the database's last-error code and message.
     BindDatabase(module);
     BindPair(module);
     BindDiff(module);
+    BindRead(module);
 }

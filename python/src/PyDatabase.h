@@ -13,7 +13,7 @@
 #include "Rows.h"
 #include "recordfiles/Schema.h"
 
-class CPyDatabase {
+class CPyDatabase : public std::enable_shared_from_this<CPyDatabase> {
 public:
     // An open database with a field map of its own.
     explicit CPyDatabase(const CSchema& schema);

@@ -187,20 +187,42 @@ int CFieldIndex::FindKey(py::handle key)
             return recent.second;
     if (!PyUnicode_Check(key.ptr()))
         RaisePython(PyExc_TypeError, "row keys are field ids (str), got " + std::string(Py_TYPE(key.ptr())->tp_name));
-    const int nPlace = Find(key.cast<std::string>());
+    // A key that is no UTF-8 text (a lone surrogate) names no field.
+    Py_ssize_t nLength = 0;
+    const char* pch = PyUnicode_AsUTF8AndSize(key.ptr(), &nLength);
+    if (pch == nullptr) {
+        PyErr_Clear();
+        return g_nUnknown;
+    }
+    const int nPlace = Find(std::string(pch, static_cast<size_t>(nLength)));
     if (m_recentKeys.size() < g_nRecentKeys)
         m_recentKeys.emplace_back(py::reinterpret_borrow<py::object>(key), nPlace);
     return nPlace;
+}
+
+bool RecordIdText(py::handle id, std::string& strId)
+{
+    Py_ssize_t nLength = 0;
+    const char* pch = PyUnicode_AsUTF8AndSize(id.ptr(), &nLength);
+    if (pch == nullptr)
+        return false;
+    strId.assign(pch, static_cast<size_t>(nLength));
+    return true;
 }
 
 std::string RecordIdFromPython(py::handle id, const CValueOrigin& origin)
 {
     if (!PyUnicode_Check(id.ptr()))
         RaisePython(PyExc_TypeError, origin.Prefix() + "a record id is a str, got " + Py_TYPE(id.ptr())->tp_name);
-    std::string strId = id.cast<std::string>();
+    std::string strId;
+    if (!RecordIdText(id, strId)) {
+        // The encoder's own words say which character and where.
+        py::error_already_set encoding;
+        RaisePython(PyExc_ValueError, origin.Prefix() + "record id: " + py::str(encoding.value()).cast<std::string>());
+    }
     // The database keeps zero-terminated ids.
     if (strId.find('\0') != std::string::npos)
-        RaisePython(PyExc_ValueError, origin.Prefix() + "a record id cannot hold a NUL character");
+        RaisePython(PyExc_ValueError, origin.Prefix() + "record id: cannot hold a NUL character");
     return strId;
 }
 

@@ -53,8 +53,13 @@ struct CRow {
     void ForEachValue(TOnValue onValue) const;
 };
 
-// A record id given by Python: a str without NUL characters.
+// A record id given by Python: a str without NUL characters. Raises
+// TypeError for any other object and ValueError ("record id: ...") for a
+// str that is no UTF-8 text (a lone surrogate) or holds a NUL.
 std::string RecordIdFromPython(pybind11::handle id, const CValueOrigin& origin);
+// The UTF-8 text of a str; false, with the encoder's error set, for a str
+// with a lone surrogate.
+bool RecordIdText(pybind11::handle id, std::string& strId);
 
 // The next packed value at nPos, which moves past it.
 CFieldValue UnpackValue(const std::string& strPacked, size_t& nPos);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "DataFiles.h"
 #include "Errors.h"
 
 namespace py = pybind11;
@@ -26,7 +27,57 @@ CSchema FromJsonForm(const py::dict& form)
     return ParseSchema(strText, g_pszSource);
 }
 
+struct CFlagName {
+    const char* pszName;
+    std::uint32_t dwBit;
+};
+
+constexpr CFlagName g_aFlagNames[] = {
+    {"mandatory", KFF_MANDATORY},
+    {"no_compare", KFF_NO_COMPARE},
+    {"default_filter", KFF_DEFAULT_FILTER},
+};
+
+// The attribute bits above the code. A flag whose bit lies within the code
+// (mandatory's) is part of the code once read, and is given as such.
+py::list FlagsOf(const CFieldDef& field)
+{
+    py::list flags;
+    std::uint32_t dwOthers = field.dwFlags & ~KFF_CODE_MASK;
+    for (const CFlagName& entry : g_aFlagNames)
+        if ((dwOthers & entry.dwBit) != 0) {
+            flags.append(entry.pszName);
+            dwOthers &= ~entry.dwBit;
+        }
+    // Bits without a name, as a schema file gives them: as a number.
+    if (dwOthers != 0)
+        flags.append(dwOthers);
+    return flags;
+}
+
 } // namespace
+
+py::dict SchemaToPython(const CSchema& schema)
+{
+    py::list fields;
+    for (const CFieldDef& field : schema.fields) {
+        py::dict entry;
+        entry["id"] = field.strId;
+        entry["name"] = field.strName;
+        entry["type"] = FieldTypeName(field.eType);
+        entry["code"] = field.dwFlags & KFF_CODE_MASK;
+        py::list flags = FlagsOf(field);
+        if (!flags.empty())
+            entry["flags"] = flags;
+        entry["display_order"] = field.wDisplayOrder;
+        fields.append(entry);
+    }
+    py::dict form;
+    form["application_type"] = schema.dwApplicationType;
+    form["exclusion"] = schema.bExclusion;
+    form["fields"] = fields;
+    return form;
+}
 
 void ApplySchemaOverrides(CSchema& schema, py::handle appType, py::handle exclusion)
 {
@@ -51,7 +102,7 @@ CSchema SchemaFromPython(py::handle schema, py::handle appType, py::handle exclu
 {
     CSchema result;
     if (PyUnicode_Check(schema.ptr()) || py::hasattr(schema, "__fspath__")) {
-        result = LoadSchema(py::module_::import("os").attr("fspath")(schema).cast<std::string>());
+        result = LoadSchema(ReadablePath(schema, EPathKind::eSchemaFile));
     } else if (PyDict_Check(schema.ptr())) {
         result = FromJsonForm(py::reinterpret_borrow<py::dict>(schema));
     } else if (PyList_Check(schema.ptr()) || PyTuple_Check(schema.ptr())) {

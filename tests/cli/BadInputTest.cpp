@@ -138,7 +138,9 @@ TEST(BadInput, UnreadableFilesAreNamed)
     const CCase cases[] = {
         {{"walk", "--schema", "types/schema.json", "missing.csv"},
          "cannot open 'missing.csv': No such file or directory"},
-        {{"walk", "--schema", "types/schema.json", "types"}, "cannot read 'types': Is a directory"},
+        // A directory is read as its address books or calendars.
+        {{"walk", "--schema", "types/schema.json", "types"},
+         "types: the directory holds no vCard (.vcf) or iCalendar (.ics) files"},
         {{"pair", "--schema", "nope.json", "quoting/a.csv", "quoting/b.csv"},
          "cannot open 'nope.json': No such file or directory"},
         {{"pair", "--schema", "quoting/schema.json", "quoting/a.csv", "missing.csv"},

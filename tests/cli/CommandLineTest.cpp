@@ -1,5 +1,6 @@
 // The command line itself: help and version succeed, and a command line
-// that cannot be run exits 1 with the usage on stderr and nothing on stdout.
+// that cannot be run exits 1 with its error and a line of usage on stderr and
+// nothing on stdout.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,40 +33,72 @@ TEST(CommandLine, VersionAndHelpSucceedOnStdout)
     EXPECT_EQ(RunKtran({"--version"}).strOut, "ktran 1.0.0\n");
 }
 
+// "Usage: ktran pair [OPTIONS] A B (ktran pair --help for more)": the one
+// line of usage that follows the error.
+std::string Usage(const std::string& strCommand, const std::string& strArguments)
+{
+    const std::string strPath = strCommand.empty() ? "ktran" : "ktran " + strCommand;
+    return "Usage: " + strPath + " [OPTIONS] " + strArguments + " (" + strPath + " --help for more)";
+}
+
+// A command line that cannot be run gets its one error line and one line of
+// usage, not the whole help, and status 1, whether the parser or the tool
+// finds the fault. An unknown option or command is named, with the one it
+// most likely misspells when one is close.
 TEST(CommandLine, UnusableCommandLinesShowTheUsage)
 {
     struct CCase {
         std::vector<std::string> args;
-        const char* pszError;   // the first line on stderr
-        const char* pszUsage;   // the usage line that follows
+        const char* pszError;     // the first line on stderr
+        std::string strUsage;     // the line that follows, the last
     };
+    const std::string strTop = Usage("", "SUBCOMMAND");
+    const std::string strPair = Usage("pair", "A B");
+    const std::string strWalk = Usage("walk", "FILE");
     const CCase cases[] = {
-        {{}, "ktran: A subcommand is required", "Usage: ktran [OPTIONS] SUBCOMMAND"},
-        {{"merge"}, "ktran: unknown subcommand 'merge' (expected pair, diff, walk, dump or schema)",
-         "Usage: ktran [OPTIONS] SUBCOMMAND"},
-        {{"wlak", "a.csv"}, "ktran: unknown subcommand 'wlak'; did you mean 'walk'?", "Usage: ktran [OPTIONS] SUBCOMMAND"},
-        {{"schema"}, "ktran: A subcommand is required", "Usage: ktran schema [OPTIONS] SUBCOMMAND"},
-        {{"pair", "--schema", "s.json", "a.csv"}, "ktran: B is required", "Usage: ktran pair [OPTIONS] A B"},
-        {{"walk", "a.csv"}, "ktran: --schema is required for CSV data (ktran schema init a.csv drafts one)",
-         "Usage: ktran walk [OPTIONS] FILE"},
+        {{}, "ktran: A subcommand is required", strTop},
+        {{"merge"}, "ktran: unknown command 'merge' (expected pair, diff, walk, dump or schema)", strTop},
+        {{"wlak", "a.csv"}, "ktran: unknown command 'wlak'; did you mean 'walk'?", strTop},
+        {{"--bogus"}, "ktran: unknown option '--bogus'", strTop},
+        {{"schema"}, "ktran: A subcommand is required", Usage("schema", "SUBCOMMAND")},
+        {{"schema", "shwo", "vcard"}, "ktran: unknown command 'schema shwo'; did you mean 'schema show'?",
+         Usage("schema", "SUBCOMMAND")},
+        {{"schema", "draft", "a.csv"}, "ktran: unknown command 'schema draft' (expected init or show)",
+         Usage("schema", "SUBCOMMAND")},
+        {{"pair", "--schema", "s.json", "a.csv"}, "ktran: B is required", strPair},
+        {{"walk", "a.vcf", "b.vcf"}, "ktran: The following argument was not expected: b.vcf", strWalk},
+        {{"pair", "--shema", "x.json", "a", "b"}, "ktran: unknown option '--shema'; did you mean '--schema'?", strPair},
+        {{"pair", "--shema=x.json", "a"}, "ktran: unknown option '--shema'; did you mean '--schema'?", strPair},
+        {{"pair", "-schema", "x.json", "a", "b"}, "ktran: unknown option '-schema'; did you mean '--schema'?", strPair},
+        {{"diff", "--explian", "a.vcf", "b.vcf"}, "ktran: unknown option '--explian'; did you mean '--explain'?",
+         Usage("diff", "A B")},
+        {{"dump", "--record", "2", "a.vcf"}, "ktran: unknown option '--record'; did you mean '--records'?",
+         Usage("dump", "FILE")},
+        {{"schema", "init", "--row", "5", "a.csv"}, "ktran: unknown option '--row'; did you mean '--rows'?",
+         Usage("schema init", "FILE")},
+        {{"walk", "--bogus", "a.vcf"}, "ktran: unknown option '--bogus'", strWalk},
+        {{"walk", "-x", "a.vcf"}, "ktran: unknown option '-x'", strWalk},
+        {{"walk", "a.csv"}, "ktran: --schema is required for CSV data (ktran schema init a.csv drafts one)", strWalk},
         {{"pair", "--input-format", "csv", "a.vcf", "b.vcf"},
-         "ktran: --schema is required for CSV data (ktran schema init a.vcf drafts one)", "Usage: ktran pair [OPTIONS] A B"},
+         "ktran: --schema is required for CSV data (ktran schema init a.vcf drafts one)", strPair},
+        {{"pair", "--schema", "s.json", "-", "-"}, "ktran: A and B cannot both be read from stdin", strPair},
+        {{"diff", "-", "-"}, "ktran: A and B cannot both be read from stdin", Usage("diff", "A B")},
+        {{"walk", "-o", "", "a.vcf"}, "ktran: --output: expected a file name", strWalk},
         {{"walk", "--delimiter", "ab", "--schema", "s.json", "a.csv"},
-         "ktran: --delimiter: expected one character or tab", "Usage: ktran walk [OPTIONS] FILE"},
+         "ktran: --delimiter: expected one character or tab", strWalk},
         {{"pair", "--format", "xml", "--schema", "s.json", "a.csv", "b.csv"},
-         "ktran: --format: xml not in {tsv,csv,json}", "Usage: ktran pair [OPTIONS] A B"},
+         "ktran: --format: xml not in {tsv,csv,json}", strPair},
         {{"pair", "--exclusion", "yes", "--schema", "s.json", "a.csv", "b.csv"},
-         "ktran: --exclusion: yes not in {on,off}", "Usage: ktran pair [OPTIONS] A B"},
+         "ktran: --exclusion: yes not in {on,off}", strPair},
         {{"walk", "--app-type", "-3", "--schema", "s.json", "a.csv"}, "ktran: Could not convert: --app-type = -3",
-         "Usage: ktran walk [OPTIONS] FILE"},
+         strWalk},
         {{"dump", "--records", "many", "--schema", "s.json", "a.csv"},
-         "ktran: Could not convert: --records = many", "Usage: ktran dump [OPTIONS] FILE"},
+         "ktran: Could not convert: --records = many", Usage("dump", "FILE")},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszError);
         const CRunResult result = RunKtran(test.args);
-        EXPECT_EQ(result.strErr.substr(0, result.strErr.find('\n')), test.pszError);
-        EXPECT_NE(result.strErr.find(std::string("\n") + test.pszUsage + "\n"), std::string::npos) << result.strErr;
+        EXPECT_EQ(result.strErr, test.pszError + ("\n" + test.strUsage) + "\n");
         EXPECT_EQ(result.strOut, "");
         EXPECT_EQ(result.nStatus, 1);
     }

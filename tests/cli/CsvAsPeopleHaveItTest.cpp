@@ -117,8 +117,9 @@ TEST(CsvAsPeopleHaveIt, StdinOutputFileAndAskedDelimiter)
     for (const char* pszCommand : {"pair", "diff"}) {
         SCOPED_TRACE(pszCommand);
         const CRunResult both = RunKtran({pszCommand, "--schema", "S.json", "-", "-"}, dir.Path());
-        EXPECT_EQ(both.strErr, "ktran: A and B cannot both be read from stdin\n");
-        EXPECT_EQ(both.nStatus, 2);
+        EXPECT_EQ(both.strErr, std::string("ktran: A and B cannot both be read from stdin\nUsage: ktran ") +
+                                   pszCommand + " [OPTIONS] A B (ktran " + pszCommand + " --help for more)\n");
+        EXPECT_EQ(both.nStatus, 1);
     }
 }
 

@@ -82,10 +82,10 @@ TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
         {"not a vCard", "x.vcf", "name,email\n", "x.vcf:1:1: expected BEGIN:VCARD, got 'name,email'"},
         {"card never ended", "x.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\n",
          "x.vcf:1:1: the card that starts here has no END:VCARD"},
-        {"4.0 card off its grammar", "x.vcf",
+        {"4.0 card with a line that is no property", "x.vcf",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:B\r\n"
-         "BDAY;value=date:1990-04-01\r\nEND:VCARD\r\n",
-         "x.vcf:5:1: cannot read this vCard 4.0: it does not follow the vCard 4.0 grammar"},
+         "BDAY;value=date;1990-04-01\r\nEND:VCARD\r\n",
+         "x.vcf:8:1: cannot read this vCard 4.0: expected a property (NAME:value), got 'BDAY;value=date;1990-04-01'"},
         {"two cards, one UID", "x.vcf",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nUID:u\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nUID:u\r\n"
          "END:VCARD\r\n",
@@ -101,12 +101,11 @@ TEST(Exports, BrokenFilesAreRefusedNamingTheCard)
     }
 }
 
-// Encoded values are checked before the system parser sees them: on a
-// broken quoted-printable one it would take memory without bound, on a
-// base64 one without its empty line it would never return. Valid ones read as
-// before (soft breaks, =3D, CHARSET, a value over several lines); the
-// broken ones stop the run at the '=' that breaks them, at once (before,
-// the run took gigabytes).
+// Encoded values: quoted-printable with soft breaks, =3D, CHARSET and a
+// value over several lines reads; a broken one stops the run at the '='
+// that breaks it, or at the soft break that runs into the card's END. A
+// base64 value ends at its empty line, or at the next property where there
+// is none.
 TEST(Exports, EncodedValuesReadOrAreRefusedAtOnce)
 {
     struct CCase {
@@ -138,19 +137,18 @@ TEST(Exports, EncodedValuesReadOrAreRefusedAtOnce)
         {"lower-case hex", strHead + "FN:X\r\nFN;ENCODING=QUOTED-PRINTABLE:=c3=bc\r\nEND:VCARD\r\n", "",
          "ktran: x.vcf:4:30: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
          "upper-case hex digits or a line break\n"},
-        {"the byte 0xFF", strHead + "FN;ENCODING=QUOTED-PRINTABLE:a\xFF\r\nEND:VCARD\r\n", "",
-         "ktran: x.vcf:3:31: cannot read this vCard 2.1: the byte 0xFF, which the parser takes for the end of the card\n"},
+        {"the byte 0xFF is a byte like any", strHead + "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:a\xFF=FF\r\nEND:VCARD\r\n",
+         "{\"fn\":\"a\xC3\xBF\xC3\xBF\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\"", ""},
         {"a property after a lone CR", strHead + "FN:X\rN;QUOTED-PRINTABLE:=QQ\r\nEND:VCARD\r\n", "",
          "ktran: x.vcf:3:25: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
          "upper-case hex digits or a line break\n"},
-        {"empty value, the next line taken for it", strHead + "N;QUOTED-PRINTABLE:\r\nFN:a=ZZ\r\nEND:VCARD\r\n", "",
-         "ktran: x.vcf:4:5: cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by two "
-         "upper-case hex digits or a line break\n"},
+        {"an empty value is empty, the next line a property of its own",
+         strHead + "N;QUOTED-PRINTABLE:\r\nFN:a=ZZ\r\nEND:VCARD\r\n",
+         "{\"fn\":\"a=ZZ\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\"", ""},
         {"base64 ended by its empty line", strHead + "FN:X\r\nPHOTO;ENCODING=BASE64:QUJD\r\n  QUJD\r\n\r\nEND:VCARD\r\n",
          "{\"fn\":\"X\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\"", ""},
-        {"base64 without its empty line", strHead + "FN:X\r\nPHOTO;ENCODING=BASE64:QUJD\r\nEND:VCARD\r\n", "",
-         "ktran: x.vcf:4:22: cannot read this vCard 2.1: the base64 value has no empty line after it before the end of "
-         "the card\n"},
+        {"base64 without its empty line", strHead + "FN:X\r\nPHOTO;ENCODING=BASE64:QUJD\r\nEND:VCARD\r\n",
+         "{\"fn\":\"X\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\"", ""},
         {"3.0, broken after unfolding",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN;ENCODING=QUOTED-PRINTABLE:a=\r\n b\r\nEND:VCARD\r\n", "",
          "ktran: x.vcf:3:31: cannot read this vCard 3.0: '=' in a quoted-printable value must be followed by two "

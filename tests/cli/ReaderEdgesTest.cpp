@@ -36,24 +36,24 @@ TEST(ReaderEdges, FilesWithoutAReadableCardAreRefused)
         // The message names the card's first line: the card's text is checked
         // once it has been read as a whole.
         {"Latin-1 text without a CHARSET", "x.vcf", strFirst + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Caf\xe9\r\nEND:VCARD\r\n",
-         "x.vcf:5:1: expected UTF-8 text in fn, got the byte 0xE9 (give the property a CHARSET)"},
+         "x.vcf:5:1: expected UTF-8 text in fn, got the byte 0xE9 (give the property a CHARSET, or the file's "
+         "encoding with --encoding)"},
         // A CHARSET that does not fit the bytes leaves them as written, and
         // they are no UTF-8 either.
         {"bytes the CHARSET cannot convert", "x.vcf",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:\x82\r\nEND:VCARD\r\n",
-         "x.vcf:1:1: expected UTF-8 text in fn, got the byte 0x82 (give the property a CHARSET)"},
+         "x.vcf:1:1: expected UTF-8 text in fn, got the byte 0x82 (give the property a CHARSET, or the file's "
+         "encoding with --encoding)"},
         {"a card inside a card", "x.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nBEGIN:VCARD\r\nEND:VCARD\r\nEND:VCARD\r\n",
-         "x.vcf:1:1: cannot read this vCard 2.1: syntax error at line 4"},
+         "x.vcf:4:1: cannot read this vCard 2.1: a card inside a card (only AGENT may hold one, on the line after it)"},
         // The parser would take the END line for the value.
-        {"quoted-printable value with nothing before the end", "x.vcf",
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:\r\nEND:VCARD\r\n",
-         "x.vcf:4:1: cannot read this vCard 2.1: the quoted-printable value runs into the end of the card"},
-        // The calendar library takes the day as it is written; the date
-        // column then refuses it, in the event's row and the date's column.
+        // A day that is not on the calendar is refused where it is written,
+        // at the DTSTART value, naming the event it belongs to.
         {"event on a day that does not exist", "x.ics",
          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Cal//EN\r\nBEGIN:VEVENT\r\nUID:e1\r\n"
          "DTSTART:20261399T100000Z\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-         "x.ics:4:3: expected a date yyyy-mm-dd for field 'start_date', got '2026-13-99'"},
+         "x.ics:6:9: expected a day that is on the calendar in DTSTART, got '20261399T100000Z' (in the VEVENT that "
+         "starts on line 4)"},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);
@@ -68,12 +68,13 @@ TEST(ReaderEdges, AnUnreadableCardIsSkippedWithAWarning)
 {
     const std::string strGood = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nUID:a\r\nEND:VCARD\r\n";
     const std::string strBad = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Caf\xe9\r\nEND:VCARD\r\n";
-    const std::string strWhy = "expected UTF-8 text in fn, got the byte 0xE9 (give the property a CHARSET)";
+    const std::string strWhy =
+        "expected UTF-8 text in fn, got the byte 0xE9 (give the property a CHARSET, or the file's encoding with --encoding)";
 
     const CRunResult skipped = WalkScratchFile("x.vcf", strBad + strGood + strBad);
     EXPECT_EQ(skipped.strOut, "a\n");
     EXPECT_EQ(skipped.strErr, "ktran: warning: x.vcf:1:1: " + strWhy + " (skipped)\nktran: warning: x.vcf:10:1: " +
-                                  strWhy + " (skipped)\n");
+                                  strWhy + " (skipped)\nktran: x.vcf: 2 records skipped\n");
     EXPECT_EQ(skipped.nStatus, 0);
 
     ExpectRefusal(WalkScratchFile("x.vcf", strBad + strBad), "x.vcf:1:1: " + strWhy);
@@ -95,6 +96,9 @@ TEST(ReaderEdges, CardsReadAsExportsWriteThem)
          "{\"fn\":\"Smith\",\"n\":\"Smith\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
         {"an unknown CHARSET keeps ASCII text", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-UNKNOWN:Ann\r\nEND:VCARD\r\n",
          "{\"fn\":\"Ann\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
+        {"an empty quoted-printable value before END",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:\r\nEND:VCARD\r\n",
+         "{\"fn\":\"\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
         {"a known CHARSET is converted",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1:Caf\xe9\r\nEND:VCARD\r\n",
          "{\"fn\":\"Caf\xc3\xa9\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},

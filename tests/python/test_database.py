@@ -42,7 +42,6 @@ class SchemaFormsTest(unittest.TestCase):
             ([{"id": "_id", "type": "string", "code": 1}], "reserved"),
             ({"fields": NAME_ONLY, "colour": 1}, "colour: unknown key"),
             (NAME_ONLY * 2, "duplicate field id"),
-            ("/nonexistent/schema.json", "/nonexistent/schema.json"),
         ]
         for schema, words in cases:
             with self.subTest(words=words):
@@ -50,6 +49,20 @@ class SchemaFormsTest(unittest.TestCase):
                     ktrandb.Database(schema)
         with self.assertRaises(TypeError):
             ktrandb.Database(42)
+
+    def test_a_schema_file_that_cannot_be_read_raises_os_error(self):
+        with tempfile.TemporaryDirectory() as folder:
+            missing = os.path.join(folder, "schema.json")
+            cases = [
+                (missing, FileNotFoundError),
+                (pathlib.Path(missing), FileNotFoundError),
+                (folder, IsADirectoryError),
+            ]
+            for schema, error in cases:
+                with self.subTest(schema=schema, error=error.__name__):
+                    with self.assertRaises(error) as caught:
+                        ktrandb.Database(schema)
+                    self.assertEqual(caught.exception.filename, os.fspath(schema))
 
 
 class RecordStoreTest(unittest.TestCase):
@@ -87,6 +100,7 @@ class RecordStoreTest(unittest.TestCase):
             ({"_status": 5}, ValueError, "_status takes a record status from 1 to 4"),
             ({"_id": 7}, TypeError, "a record id is a str"),
             ({"_id": "a\0b"}, ValueError, "NUL"),
+            ({"_id": "a\udc80"}, ValueError, "^record id: .*surrogates not allowed"),
             ("subject", TypeError, "a row is a dict"),
             ({1: "x"}, TypeError, "row keys are field ids"),
         ]
@@ -95,6 +109,18 @@ class RecordStoreTest(unittest.TestCase):
                 with self.assertRaisesRegex(error, words):
                     self.db.add(row)
         self.assertEqual(len(self.db), 0)
+
+    def test_an_id_that_no_record_can_have(self):
+        # A lone surrogate is no UTF-8 text; the database keeps ids up to
+        # their first NUL, so "c1\0x" must not find "c1".
+        self.db.add(id="c1")
+        for bad_id in ("c\udc80", "c1\0x"):
+            with self.subTest(bad_id=bad_id):
+                self.assertNotIn(bad_id, self.db)
+                for action in (lambda: self.db[bad_id], lambda: self.db.add(id=bad_id)):
+                    with self.assertRaisesRegex(ValueError, "^record id: "):
+                        action()
+        self.assertEqual(len(self.db), 1)
 
     def test_a_refusal_carries_the_last_error_code_and_the_logged_message(self):
         self.db.add(id="c1")

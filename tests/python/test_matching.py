@@ -65,11 +65,34 @@ class MatchTest(unittest.TestCase):
             a.add({"name": "Li Wei", "photo": b"\x00"}, id=record_id)
         self.assertEqual(a.match(a["a"]).id, "z")
 
-    def test_a_record_of_another_schema_has_no_twin(self):
+    def test_a_record_of_another_schema_is_refused(self):
+        # The database finds no twin for such a record without a word; the
+        # binding refuses it, naming the first field that differs.
         a = ktrandb.Database(CONTACTS)
         a.add({"name": "Ana", "photo": b"\x01"})
-        other = ktrandb.Database(CONTACTS[:1])
-        self.assertIsNone(a.match(other.add({"name": "Ana"})))
+        as_text = dict(CONTACTS[2], type="string")
+        cases = [
+            ("fewer fields", CONTACTS[:1], "it has 1 field, this database 4"),
+            ("more fields", CONTACTS + [{"id": "x", "type": "string", "code": 103}], "it has 5 fields"),
+            ("another type", CONTACTS[:2] + [as_text] + CONTACTS[3:],
+             "its field 3 is 'photo' (string), this database's 'photo' (binary)"),
+            ("another order", [CONTACTS[1], CONTACTS[0]] + CONTACTS[2:], "its field 1 is 'phone'"),
+        ]
+        for label, fields, words in cases:
+            with self.subTest(label):
+                other = ktrandb.Database(fields)
+                with self.assertRaises(ktrandb.KtranError) as caught:
+                    a.match(other.add({"name": "Ana"}))
+                self.assertEqual(caught.exception.code, ktrandb.KERR_TYPE_MISMATCH)
+                self.assertIn("another schema: " + words, str(caught.exception))
+
+    def test_a_database_of_the_same_ids_and_types_is_compatible(self):
+        # Names and display orders are not the record's layout.
+        a = ktrandb.Database(CONTACTS)
+        a.add({"name": "Ana", "photo": b"\x01"}, id="a1")
+        renamed = [dict(field, name="other " + field["id"], display_order=9 - i) for i, field in enumerate(CONTACTS)]
+        other = ktrandb.Database(renamed)
+        self.assertEqual(a.match(other.add({"name": "ANA", "photo": b"\x02"})).id, "a1")
 
     def test_match_takes_records_only(self):
         with self.assertRaises(TypeError):

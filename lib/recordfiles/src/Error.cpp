@@ -11,7 +11,12 @@ std::string Where(const std::string& strFile, long nLine, long nColumn)
 
 void ThrowRefused(const std::string& strWhat)
 {
+    // Running out of memory says so in the same words wherever it happens,
+    // whether the database refuses an operation or an allocation fails.
+    const unsigned nError = GetLastKestError();
+    if (nError == KERR_LOW_MEMORY)
+        throw CKtranError("out of memory");
     char szCode[32];
-    std::snprintf(szCode, sizeof szCode, "0x%04X", GetLastKestError());
+    std::snprintf(szCode, sizeof szCode, "0x%04X", nError);
     throw CKtranError(strWhat + ": the database refused it (error " + szCode + ")");
 }

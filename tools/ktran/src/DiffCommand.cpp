@@ -19,6 +19,6 @@ std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& 
     const CDiff diff = DiffRecords(schema, recordsA, recordsB, TwinsOf(pairing), options.bExplain);
     bDiffers = diff.AnyDifference();
     strSummary = "A: " + Counted(pairing.nRecordsA, "record") + ", B: " + Counted(pairing.nRecordsB, "record") +
-                 "; " + diff.Counts() + "\n";
+                 "; " + diff.Counts() + SkippedNote(pairing) + "\n";
     return FormatDiff(diff, options.eFormat, options.bColor);
 }

@@ -1,4 +1,5 @@
 // ktran dump: the database's own dump of its schema and records.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,13 +13,16 @@
 namespace {
 
 // The dump arrives at level 4; anything the module reports as a failure on
-// the way (level 1) is a diagnostic, not part of the dump.
+// the way (level 1) is a diagnostic, not part of the dump. Nothing may be
+// thrown through the module, so a failed write is kept for the end of the
+// run to report.
 void PrintLog(int nLevel, const char* pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
     if (nLevel == 4) {
-        std::vprintf(pszFormat, args);
+        if (std::vprintf(pszFormat, args) < 0)
+            KeepOutputFailure(errno);
     } else {
         std::fputs("ktran: ", stderr);
         std::vfprintf(stderr, pszFormat, args);
@@ -66,11 +70,16 @@ void RunDump(const CDumpOptions& options)
     CProgress progress(options.schema.bShowProgress);
     CDatabase db(schema);
     CLoadedRecords records;
-    LoadRecords(db, schema, options.strPath, progress, options.schema.input, options.bJson ? &records : nullptr);
+    CLoadOptions load;
+    load.pValues = options.bJson ? &records : nullptr;
+    long nSkipped = 0;
+    load.pnSkipped = &nSkipped;
+    LoadRecords(db, schema, options.strPath, progress, options.schema.input, load);
+    ReportSkipped(options.strPath, nSkipped);
     if (options.bJson) {
         const std::string strOut = JsonDump(schema, records, options);
         RedirectOutput(options.strOutput);
-        std::fwrite(strOut.data(), 1, strOut.size(), stdout);
+        WriteStdout(strOut);
         return;
     }
 

@@ -48,6 +48,6 @@ std::string RunPair(const CPairOptions& options, std::string& strSummary, std::s
     strSummary = "A: " + Counted(pairing.nRecordsA, "record") + ", B: " + Counted(pairing.nRecordsB, "record") +
                  ", paired: " + std::to_string(nPaired) +
                  ", unpaired: " + std::to_string(static_cast<long>(pairing.pairs.size()) - nPaired) +
-                 ", claimed twice: " + std::to_string(pairing.nClaimedTwice) + "\n";
+                 ", claimed twice: " + std::to_string(pairing.nClaimedTwice) + SkippedNote(pairing) + "\n";
     return FormatPairs(pairing.pairs, options.eFormat, options.bHeader, pairing.unpairedA);
 }

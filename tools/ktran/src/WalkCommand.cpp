@@ -25,7 +25,12 @@ std::string RunWalk(const CWalkOptions& options)
     CProgress progress(options.schema.bShowProgress);
     CDatabase db(schema);
     CLoadedRecords records;
-    LoadRecords(db, schema, options.strPath, progress, options.schema.input, options.bJson ? &records : nullptr);
+    CLoadOptions load;
+    load.pValues = options.bJson ? &records : nullptr;
+    long nSkipped = 0;
+    load.pnSkipped = &nSkipped;
+    LoadRecords(db, schema, options.strPath, progress, options.schema.input, load);
+    ReportSkipped(options.strPath, nSkipped);
     std::unordered_map<std::string, size_t> indexById;
     for (size_t i = 0; i < records.size(); ++i)
         indexById.emplace(records[i].strId, i);

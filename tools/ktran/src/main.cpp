@@ -1,9 +1,9 @@
 // ktran: pairs, diffs, walks and dumps record files through the record
 // database, and drafts schemas for them.
 //
-// Exit status: 0 success; 1 the command line is wrong (the usage follows on
-// stderr), or diff --exit-code found a difference; 2 the run failed (one
-// line on stderr, nothing on stdout).
+// Exit status: 0 success; 1 the command line is wrong (one line on stderr,
+// then a line of usage), or diff --exit-code found a difference; 2 the run
+// failed (one line on stderr, nothing on stdout, an -o file as it was).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -49,7 +50,8 @@ constexpr const char* g_pszFooter =
     "  ktran dump --schema s.json --records 5 data.csv   the database's dump of five records\n"
     "  ktran schema init data.csv > s.json               draft a schema from a CSV file\n"
     "\n"
-    "Data files: CSV (any other extension), vCard (.vcf) or iCalendar (.ics); '-' reads stdin.\n"
+    "Data files: CSV, vCard (.vcf) or iCalendar (.ics), by the extension or else the first line; a\n"
+    "directory of .vcf or .ics files; '-' reads stdin. UTF-8 or UTF-16, or the --encoding given.\n"
     "What matches what: docs/matching.md (installed under share/doc/ktrandb); man ktran.\n"
     "\n"
     "Exit status: 0 success; 1 the command line is wrong (the usage follows), or\n"
@@ -65,6 +67,7 @@ struct CSchemaArgs {
     std::string strExclusion;   // "on", "off", or empty when not given
     std::string strInputFormat;
     std::string strDelimiter;
+    std::string strEncoding;
     std::string strFold = "none";
     bool bStrict = false;
 };
@@ -86,6 +89,13 @@ void AddInputOptions(CLI::App& command, CSchemaArgs& args)
             return strValue == "tab" || strValue == "\\t" || strValue.size() == 1
                        ? std::string()
                        : std::string("expected one character or tab");
+        });
+    command.add_option("--encoding", args.strEncoding,
+                       "Encoding of 8-bit data files, such as windows-1252 (default: UTF-8, or UTF-16 as the file shows)")
+        ->type_name("NAME")
+        ->check([](const std::string& strValue) {
+            return IsKnownEncoding(strValue) ? std::string()
+                                             : "unknown encoding '" + strValue + "' (iconv --list names the known ones)";
         });
 }
 
@@ -114,6 +124,7 @@ CInputOptions ToInputOptions(const CSchemaArgs& args)
     if (!args.strInputFormat.empty())
         input.eFormat = formats.at(args.strInputFormat);
     input.chDelimiter = DelimiterOf(args.strDelimiter);
+    input.strEncoding = args.strEncoding;
     input.bStrict = args.bStrict;
     const std::map<std::string, EFold> folds = {
         {"none", EFold::eNone}, {"unicode", EFold::eUnicode}, {"accents", EFold::eAccents}};
@@ -154,7 +165,11 @@ struct CCommandLine {
 
 void AddOutputOption(CLI::App& command, CCommandLine& line)
 {
-    command.add_option("-o,--output", line.strOutput, "Write the output to FILE instead of stdout")->type_name("FILE");
+    command.add_option("-o,--output", line.strOutput, "Write the output to FILE instead of stdout")
+        ->type_name("FILE")
+        ->check([](const std::string& strValue) {
+            return strValue.empty() ? std::string("expected a file name") : std::string();
+        });
 }
 
 void DefinePair(CLI::App& app, CCommandLine& line)
@@ -253,7 +268,7 @@ void Write(FILE* pStream, const std::string& strText)
 void WriteOutput(const std::string& strOutput, const std::string& strText)
 {
     RedirectOutput(strOutput);
-    Write(stdout, strText);
+    WriteStdout(strText);
 }
 
 void RunSchema(const CLI::App& schema, CCommandLine& line)
@@ -271,13 +286,9 @@ void RunSchema(const CLI::App& schema, CCommandLine& line)
         std::fprintf(stderr, "ktran: note: %s\n", strNotes.substr(nStart, nEnd - nStart).c_str());
 }
 
-// A full disk or a closed pipe shows only here, once the output is flushed;
-// a run whose output was lost has failed.
-void FlushOutput()
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw CKtranError(std::string("cannot write the output: ") + std::strerror(errno));
-}
+// A full disk or a closed pipe shows only here, once the output is flushed
+// and an -o file is in place; a run whose output was lost has failed.
+void FlushOutput() { FinishOutput(); }
 
 // Each line of the text with the tool's prefix, in one write: stderr is
 // unbuffered, and an explanation of every record would be a write per line.
@@ -299,17 +310,9 @@ bool UseColor(const CCommandLine& line)
     return line.strOutput.empty() && isatty(STDOUT_FILENO) != 0 && std::getenv("NO_COLOR") == nullptr;
 }
 
-// There is one stdin, so at most one of the two sides can come from it.
-void RefuseTwoStdins(const std::string& strPathA, const std::string& strPathB)
-{
-    if (IsStdin(strPathA) && IsStdin(strPathB))
-        throw CKtranError("A and B cannot both be read from stdin");
-}
-
 void RunDiffCommand(CCommandLine& line)
 {
     line.diff.schema = ToSchemaOptions(line.diffSchema);
-    RefuseTwoStdins(line.diff.strPathA, line.diff.strPathB);
     const std::map<std::string, EDiffFormat> formats = {
         {"text", EDiffFormat::eText}, {"tsv", EDiffFormat::eTsv}, {"json", EDiffFormat::eJson}};
     line.diff.eFormat = formats.at(line.strDiffFormat);
@@ -329,7 +332,6 @@ void RunCommand(const CLI::App& app, CCommandLine& line)
 {
     if (app.got_subcommand("pair")) {
         line.pair.schema = ToSchemaOptions(line.pairSchema);
-        RefuseTwoStdins(line.pair.strPathA, line.pair.strPathB);
         const std::map<std::string, EPairFormat> formats = {
             {"tsv", EPairFormat::eTsv}, {"csv", EPairFormat::eCsv}, {"json", EPairFormat::eJson}};
         line.pair.eFormat = formats.at(line.strFormat);
@@ -377,7 +379,85 @@ int RunGuarded(const CLI::App& app, CCommandLine& line)
         // not an abort.
         std::fprintf(stderr, "ktran: internal error: %s\n", e.what());
     }
+    DiscardOutput();
     return g_nExitFailed;
+}
+
+// The commands the command line chose, outermost first: ktran, then each
+// subcommand it names.
+std::vector<const CLI::App*> ChosenCommands(const CLI::App& app)
+{
+    std::vector<const CLI::App*> chain{&app};
+    for (std::vector<CLI::App*> chosen; !(chosen = chain.back()->get_subcommands()).empty();)
+        chain.push_back(chosen.front());
+    return chain;
+}
+
+// "ktran pair", "ktran schema init": what the user typed to reach the
+// command.
+std::string CommandPath(const std::vector<const CLI::App*>& chain)
+{
+    std::string strPath;
+    for (const CLI::App* pCommand : chain)
+        strPath += (strPath.empty() ? "" : " ") + pCommand->get_name();
+    return strPath;
+}
+
+// A command line that cannot be run: its one line, then the usage of the
+// command it is about and where to read more, on stderr.
+int UsageError(const CLI::App& app, const std::string& strError)
+{
+    const std::string strHelp = app.help();   // the chosen command's help
+    const size_t nStart = strHelp.find("Usage:");
+    const std::string strUsage =
+        nStart == std::string::npos ? "Usage:" : strHelp.substr(nStart, strHelp.find('\n', nStart) - nStart);
+    const std::string strPath = CommandPath(ChosenCommands(app));
+    std::cerr << "ktran: " << strError << "\n" << strUsage << " (" << strPath << " --help for more)\n";
+    return g_nExitUsage;
+}
+
+// There is one stdin, so at most one of the two sides can come from it.
+bool RefuseTwoStdins(const CLI::App& app, const CCommandLine& line)
+{
+    const bool bPair = app.got_subcommand("pair");
+    if (!bPair && !app.got_subcommand("diff"))
+        return false;
+    const std::string& strPathA = bPair ? line.pair.strPathA : line.diff.strPathA;
+    const std::string& strPathB = bPair ? line.pair.strPathB : line.diff.strPathB;
+    if (!IsStdin(strPathA) || !IsStdin(strPathB))
+        return false;
+    UsageError(app, "A and B cannot both be read from stdin");
+    return true;
+}
+
+// An -o that names a file the run reads (ktran walk -o book.vcf book.vcf)
+// is refused before anything is read: the run would replace its own input.
+bool RefuseOutputOverInput(const CLI::App& app, const CCommandLine& line)
+{
+    if (line.strOutput.empty())
+        return false;
+    std::vector<std::string> inputs;
+    if (app.got_subcommand("pair"))
+        inputs = {line.pairSchema.strSchemaPath, line.pair.strPathA, line.pair.strPathB};
+    else if (app.got_subcommand("diff"))
+        inputs = {line.diffSchema.strSchemaPath, line.diff.strPathA, line.diff.strPathB};
+    else if (app.got_subcommand("walk"))
+        inputs = {line.walkSchema.strSchemaPath, line.walk.strPath};
+    else if (app.got_subcommand("dump"))
+        inputs = {line.dumpSchema.strSchemaPath, line.dump.strPath};
+    else
+        inputs = {line.strInitPath};
+    for (const std::string& strInput : inputs) {
+        if (!OutputIsInput(line.strOutput, strInput))
+            continue;
+        std::error_code error;
+        UsageError(app, "-o '" + line.strOutput +
+                            (std::filesystem::is_directory(strInput, error) ? "' is in the input folder '"
+                                                                            : "' would replace the input '") +
+                            strInput + "'; write the output to another file");
+        return true;
+    }
+    return false;
 }
 
 // CSV files carry no schema of their own; without one the run could only
@@ -397,29 +477,101 @@ bool RefuseMissingSchema(const CLI::App& app, const CCommandLine& line)
         if (!app.got_subcommand(check.pszCommand) || !check.args.strSchemaPath.empty() ||
             FormatOf(ToInputOptions(check.args), check.strPath) != EInputFormat::eCsv)
             continue;
-        std::cerr << "ktran: --schema is required for CSV data (ktran schema init " << check.strPath
-                  << " drafts one)\n\n"
-                  << app.help();
+        UsageError(app, "--schema is required for CSV data (ktran schema init " + check.strPath + " drafts one)");
         return true;
     }
     return false;
 }
 
+// Edits that turn one word into the other: a letter added, dropped or
+// changed, or two neighbours swapped ("wlak" is one edit from "walk").
 size_t EditDistance(const std::string& strA, const std::string& strB)
 {
-    std::vector<size_t> row(strB.size() + 1);
+    std::vector<std::vector<size_t>> d(strA.size() + 1, std::vector<size_t>(strB.size() + 1));
+    for (size_t i = 0; i <= strA.size(); ++i)
+        d[i][0] = i;
     for (size_t j = 0; j <= strB.size(); ++j)
-        row[j] = j;
+        d[0][j] = j;
     for (size_t i = 1; i <= strA.size(); ++i) {
-        size_t nDiagonal = row[0];
-        row[0] = i;
         for (size_t j = 1; j <= strB.size(); ++j) {
-            const size_t nAbove = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, nDiagonal + (strA[i - 1] == strB[j - 1] ? 0 : 1)});
-            nDiagonal = nAbove;
+            const size_t nChange = strA[i - 1] == strB[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + nChange});
+            if (i > 1 && j > 1 && strA[i - 1] == strB[j - 2] && strA[i - 2] == strB[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }
-    return row[strB.size()];
+    return d[strA.size()][strB.size()];
+}
+
+// The name the word most likely misspells: at most two edits away, and
+// fewer edits than half its letters (dashes aside), so that "-x" is not
+// taken for "-o"; empty when none is that close.
+std::string ClosestName(const std::string& strWord, const std::vector<std::string>& names)
+{
+    std::string strBest;
+    size_t nBest = 3;
+    for (const std::string& strName : names) {
+        const size_t nLetters = strName.size() - std::min(strName.find_first_not_of('-'), strName.size());
+        const size_t nDistance = EditDistance(strWord, strName);
+        if (nDistance < nBest && 2 * nDistance < nLetters) {
+            nBest = nDistance;
+            strBest = strName;
+        }
+    }
+    return strBest;
+}
+
+// "unknown command 'schema shwo'; did you mean 'schema show'?", or with the
+// commands there are when none is close.
+std::string UnknownCommand(const std::string& strPrefix, const std::string& strWord,
+                           const std::vector<std::string>& names)
+{
+    const std::string strClosest = ClosestName(strWord, names);
+    std::string strMessage = "unknown command '" + strPrefix + strWord + "'";
+    if (!strClosest.empty())
+        return strMessage + "; did you mean '" + strPrefix + strClosest + "'?";
+    strMessage += " (expected ";
+    for (size_t i = 0; i < names.size(); ++i)
+        strMessage += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return strMessage + ")";
+}
+
+// What the parser left over, said the way a user needs it: an option the
+// command does not have ("unknown option '--shema'; did you mean
+// '--schema'?"), or a word where a subcommand belongs. Empty when nothing
+// was left over of that kind, and the parser's own message stands. An
+// unknown option comes first: the parser's complaint about it (a missing or
+// an extra argument) follows from it.
+std::string UnknownWord(const CLI::App& app)
+{
+    const std::vector<const CLI::App*> chain = ChosenCommands(app);
+    for (const CLI::App* pCommand : chain) {
+        for (const std::string& strArg : pCommand->remaining()) {
+            if (strArg.size() < 2 || strArg[0] != '-' || strArg == "--")
+                continue;
+            const std::string strOption = strArg.substr(0, strArg.find('='));
+            std::vector<std::string> names;
+            for (const CLI::Option* pOption : pCommand->get_options()) {
+                for (const std::string& strLong : pOption->get_lnames())
+                    names.push_back("--" + strLong);
+                for (const std::string& strShort : pOption->get_snames())
+                    names.push_back("-" + strShort);
+            }
+            const std::string strClosest = ClosestName(strOption, names);
+            return "unknown option '" + strOption + "'" +
+                   (strClosest.empty() ? std::string() : "; did you mean '" + strClosest + "'?");
+        }
+    }
+    const CLI::App& command = *chain.back();
+    const std::vector<std::string> rest = command.remaining();
+    std::vector<std::string> names;
+    for (const CLI::App* pSubcommand : command.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(pSubcommand->get_name());
+    if (names.empty() || rest.empty())
+        return std::string();
+    std::vector<const CLI::App*> outer(chain.begin() + 1, chain.end());
+    const std::string strPrefix = outer.empty() ? std::string() : CommandPath(outer) + " ";
+    return UnknownCommand(strPrefix, rest.front(), names);
 }
 
 // A first word that is no subcommand is most likely a typo; saying so
@@ -429,22 +581,10 @@ bool RefuseUnknownSubcommand(int argc, char** argv, const CLI::App& app)
     if (argc < 2 || argv[1][0] == '-')
         return false;
     const std::string strWord = argv[1];
-    std::string strBest;
-    size_t nBest = 3;   // suggest only what is at most two edits away
-    for (const char* pszName : g_apszSubcommands) {
-        if (strWord == pszName)
-            return false;
-        const size_t nDistance = EditDistance(strWord, pszName);
-        if (nDistance < nBest) {
-            nBest = nDistance;
-            strBest = pszName;
-        }
-    }
-    std::cerr << "ktran: unknown subcommand '" << strWord << "'"
-              << (strBest.empty() ? std::string(" (expected pair, diff, walk, dump or schema)")
-                                  : "; did you mean '" + strBest + "'?")
-              << "\n\n"
-              << app.help();
+    const std::vector<std::string> names(std::begin(g_apszSubcommands), std::end(g_apszSubcommands));
+    if (std::find(names.begin(), names.end(), strWord) != names.end())
+        return false;
+    UsageError(app, UnknownCommand("", strWord, names));
     return true;
 }
 
@@ -470,11 +610,11 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
             return app.exit(e);
-        // help() shows the usage of the subcommand the error is about.
-        std::cerr << "ktran: " << e.what() << "\n\n" << app.help();
-        return g_nExitUsage;
+        const std::string strUnknown = UnknownWord(app);
+        return UsageError(app, strUnknown.empty() ? std::string(e.what()) : strUnknown);
     }
-    if (RefuseMissingSchema(app, line))
+    // The command line's own faults, found before the run reads its input.
+    if (RefuseOutputOverInput(app, line) || RefuseTwoStdins(app, line) || RefuseMissingSchema(app, line))
         return g_nExitUsage;
     return RunGuarded(app, line);
 }

@@ -103,14 +103,21 @@ struct CLoadOptions {
 };
 
 // Adds one record per data row of the file (CSV, vCard or iCalendar, as
-// options and the extension say; "-" is stdin), in file order. The header
+// options, the extension or the first line say; "-" is stdin), in file
+// order, its text first converted to UTF-8 (CInputOptions::strEncoding). A
+// directory adds the records of every .vcf or every .ics file in it, in
+// name order; a record without a UID there is named after its file (the
+// name without its extension, and "/N" after it for the file's N-th record
+// from the second on), and messages name the file in the directory. The header
 // names the columns: field ids of the schema, and optionally "_id" (the
 // record id; the data row's number, 1, 2, ..., when the column is absent or
 // the cell empty) and "_status" (1 to 4). Columns the schema does not know
-// are ignored with a warning, or refused with options.bStrict. Throws
-// CKtranError, naming file, line and column, for anything the file gets
-// wrong. String
-// values are folded by options.eFold before they are stored.
+// are ignored with a warning, or refused with options.bStrict; so is the
+// empty cell after the last column of a CSV row that ends with a
+// delimiter, as some exports end every row (one warning per file counts
+// them). Throws CKtranError, naming file, line and column, for anything
+// the file gets wrong. String values are folded by options.eFold before
+// they are stored.
 void LoadRecords(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
                  const CInputOptions& options, const CLoadOptions& load);
 
@@ -139,6 +146,11 @@ public:
     // and so is what it makes of an exception from the handler: the
     // library's sources let it pass unchanged.
     virtual void Load(CDatabase& db, const CRecordHandler* pOnRecord) = 0;
+
+    // The records the last Load that succeeded left out because they could
+    // not be read (CLoadOptions::pnSkipped); 0 for a source that leaves
+    // none out.
+    virtual long Skipped() const { return 0; }
 };
 
 // A data file as a record source, read as LoadRecords reads it. Everything
@@ -155,6 +167,9 @@ public:
     // LoadRecords with the handler; throws CKtranError as it does.
     void Load(CDatabase& db, const CRecordHandler* pOnRecord) override;
 
+    // The cards or events of the file that could not be read.
+    long Skipped() const override { return m_nSkipped; }
+
 private:
     const CSchema& m_schema;
     const std::string& m_strPath;
@@ -162,6 +177,7 @@ private:
     CProgress& m_progress;
     CLoadedRecords* m_pValues;
     std::string m_strTask;
+    long m_nSkipped = 0;
 };
 
 #endif

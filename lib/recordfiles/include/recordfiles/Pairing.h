@@ -26,6 +26,8 @@ struct CPairing {
     long nRecordsA = 0;
     long nRecordsB = 0;
     long nClaimedTwice = 0;            // records of A that more than one record of B pairs with
+    long nSkippedA = 0;                // records the sources left out as unreadable (CRecordSource::Skipped)
+    long nSkippedB = 0;
     std::vector<std::string> unpairedA;   // A's records no record of B pairs with, in A's order (bListUnpairedA)
 };
 

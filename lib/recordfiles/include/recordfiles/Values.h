@@ -110,7 +110,10 @@ bool MatchingValues(const CFieldDef& field, const CLoadedValue& a, const std::st
 bool SameValues(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b);
 
 // Why the database finds two values of a compared field unequal, in a few
-// words; empty when it finds them equal.
+// words; empty when it finds them equal. Strings are taken as the database
+// holds them (CLoadedValue::Stored), so for data loaded with a fold the
+// reason is one that fold leaves: never letter case under EFold::eUnicode,
+// never an accent under EFold::eAccents.
 std::string MismatchReason(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b);
 
 // The field's code, the low 16 bits of its flag word.

@@ -9,6 +9,7 @@
 #include <csv.h>
 
 #include "formats/CsvDialect.h"
+#include "formats/TextDecoding.h"
 #include "recordfiles/Error.h"
 #include "text/Utf8.h"
 
@@ -89,8 +90,9 @@ constexpr size_t g_nByteOrderMark = sizeof g_szByteOrderMark - 1;
 // by an exception), and the finished row is handed on between two lines.
 // The row is reused from one line to the next, so that its cells keep their
 // buffers. A row is checked for NUL bytes and UTF-8 only when its bytes are
-// not all plain ASCII. The text is held back only until the byte order mark
-// and, with no delimiter given, the header line that decides it are complete.
+// not all plain ASCII. The text is held back only until its start is known:
+// the byte order mark, whether the first line is a "sep=" line and, with no
+// delimiter given or found there, the header line that decides it.
 class CCsvPass {
 public:
     CCsvPass(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter)
@@ -114,15 +116,13 @@ public:
             return;
         }
         m_strStart.append(pch, nLength);
-        const bool bDelimiterKnown = !m_bDetect || m_count.Add(pch, nLength);
-        if (bDelimiterKnown && m_strStart.size() >= g_nByteOrderMark)
-            Start();
+        TryStart(false);
     }
 
     void Finish()
     {
         if (!m_bStarted)
-            Start();
+            TryStart(true);
         if (m_bLineOpen)
             EndLine();
         m_bCrPending = false;
@@ -135,17 +135,79 @@ public:
     }
 
 private:
+    // Starts once the text held back shows its start (bEnd: there is no
+    // more text).
+    void TryStart(bool bEnd)
+    {
+        const std::string& strStart = m_strStart;
+        if (!bEnd && strStart.size() < g_nByteOrderMark &&
+            std::memcmp(strStart.data(), g_szByteOrderMark, strStart.size()) == 0)
+            return;
+        if (!m_bSepKnown) {
+            const size_t nMark =
+                strStart.compare(0, g_nByteOrderMark, g_szByteOrderMark) == 0 ? g_nByteOrderMark : 0;
+            size_t nSepLine = 0;
+            if (!FindSepLine(strStart.data() + nMark, strStart.size() - nMark, bEnd, nSepLine))
+                return;
+            m_bSepKnown = true;
+            m_nBody = nMark + nSepLine;
+            m_chSep = nSepLine > 0 ? strStart[nMark + 4] : 0;
+            m_nCounted = m_nBody;
+        }
+        if (m_bDetect && m_chSep == 0) {
+            const bool bHeaderEnded = m_count.Add(strStart.data() + m_nCounted, strStart.size() - m_nCounted);
+            m_nCounted = strStart.size();
+            if (!bHeaderEnded && !bEnd)
+                return;
+        }
+        Start();
+    }
+
+    // Whether the text, as far as it goes, shows if it opens with the line
+    // "sep=X" that spreadsheets write to name their delimiter X; nLength
+    // receives that line's length with its line end, 0 when there is none.
+    static bool FindSepLine(const char* pch, size_t nText, bool bEnd, size_t& nLength)
+    {
+        nLength = 0;
+        static const char s_szSep[] = "sep=";
+        const size_t nSep = sizeof s_szSep - 1;
+        for (size_t i = 0; i < nText && i < nSep; ++i)
+            if ((pch[i] >= 'A' && pch[i] <= 'Z' ? pch[i] - 'A' + 'a' : pch[i]) != s_szSep[i])
+                return true;
+        if (nText <= nSep)
+            return bEnd;
+        const char chSep = pch[nSep];
+        if (chSep == '\r' || chSep == '\n' || chSep == '"' || chSep == '\0')
+            return true;
+        if (nText == nSep + 1) {
+            nLength = bEnd ? nSep + 1 : 0;
+            return bEnd;
+        }
+        const char chEnd = pch[nSep + 1];
+        if (chEnd == '\n') {
+            nLength = nSep + 2;
+        } else if (chEnd == '\r') {
+            // A CR LF is one line end.
+            if (nText == nSep + 2 && !bEnd)
+                return false;
+            nLength = nText > nSep + 2 && pch[nSep + 2] == '\n' ? nSep + 3 : nSep + 2;
+        }
+        return true;
+    }
+
     void Start()
     {
         m_bStarted = true;
         if (m_bDetect) {
-            m_chDelimiter = m_count.Delimiter();
+            m_chDelimiter = m_chSep != 0 ? m_chSep : m_count.Delimiter();
             csv_set_delim(&m_parser, static_cast<unsigned char>(m_chDelimiter));
         }
+        // The "sep=" line is the file's first line, but no row.
+        if (m_chSep != 0)
+            m_nLine = 1;
         std::string strStart;
         strStart.swap(m_strStart);
-        const size_t nSkip = strStart.compare(0, g_nByteOrderMark, g_szByteOrderMark) == 0 ? g_nByteOrderMark : 0;
-        AddLines(strStart.data() + nSkip, strStart.size() - nSkip);
+        AddLines(strStart.data() + m_nBody, strStart.size() - m_nBody);
     }
 
     void AddLines(const char* pch, size_t nLength)
@@ -319,6 +381,10 @@ private:
     CDelimiterCount m_count;
     bool m_bStarted = false;
     std::string m_strStart; // the text held back until the start is known
+    bool m_bSepKnown = false;   // whether the text opens with a "sep=" line is known
+    char m_chSep = 0;       // the delimiter that line names, 0 for none
+    size_t m_nBody = 0;     // where the text after the byte order mark and that line starts
+    size_t m_nCounted = 0;  // how much of the text held back the delimiter count has seen
     long m_nLine = 0;       // the line being fed
     long m_nRowLine = 0;    // the line the current row started on
     bool m_bLineOpen = false;
@@ -342,13 +408,23 @@ void ReadCsv(const std::string& strPath, const std::string& strData, const CsvRo
 
 void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter, size_t nBlockSize)
 {
+    CInputOptions options;
+    options.chDelimiter = chDelimiter;
+    ReadCsvInput(strPath, onRow, options, nBlockSize);
+}
+
+void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, const CInputOptions& options,
+                  size_t nBlockSize)
+{
     CInputReader input(strPath);
-    CCsvPass pass(strPath, onRow, chDelimiter);
+    CCsvPass pass(strPath, onRow, options.chDelimiter);
     CTrailingBlankFilter filter([&](const char* pch, size_t nLength) { pass.Add(pch, nLength); });
+    CTextDecoder decoder(strPath, options.strEncoding, [&](const char* pch, size_t nLength) { filter.Add(pch, nLength); });
     const std::unique_ptr<char[]> pBlock(new char[nBlockSize]);
     size_t nRead = 0;
     while ((nRead = input.Read(pBlock.get(), nBlockSize)) > 0)
-        filter.Add(pBlock.get(), nRead);
+        decoder.Add(pBlock.get(), nRead);
+    decoder.Finish();
     filter.Finish();
     pass.Finish();
 }

@@ -34,7 +34,7 @@ void CExportRows::Add(long nLine, const std::map<std::string, std::string>& valu
             char szByte[8];
             std::snprintf(szByte, sizeof szByte, "0x%02X", static_cast<unsigned char>(cell.strText[nBad]));
             m_skips.Skip(Where(m_strPath, nLine, 1) + "expected UTF-8 text in " + strColumn + ", got the byte " +
-                         szByte + " (give the property a CHARSET)");
+                         szByte + " (give the property a CHARSET, or the file's encoding with --encoding)");
             return;
         }
         row.cells.push_back(cell);

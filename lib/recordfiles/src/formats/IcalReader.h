@@ -1,6 +1,7 @@
 // iCalendar files (RFC 5545): one row per VEVENT, for the built-in calendar
 // schema (BuiltinSchemas.h). Times with a zone (TZID or Z) are converted to
-// UTC; floating times are taken as written.
+// UTC; floating times are taken as written. The file is cut into its
+// components first (IcalComponents.h), and each event is read on its own.
 #ifndef RECORDFILES_FORMATS_ICALREADER_H
 #define RECORDFILES_FORMATS_ICALREADER_H
 
@@ -9,9 +10,13 @@
 #include "formats/RecordSkips.h"
 #include "recordfiles/Input.h"
 
-// Hands a header row, then one row per event in file order, to onRow.
-// Throws CKtranError when the file holds no calendar.
+// Hands a header row, then one row per event in file order, to onRow. An
+// event that cannot be read goes to skips, naming the line where the fault
+// is. Time zones that cannot be used, a calendar not closed and the
+// components that are not events (VTODO, VJOURNAL, ...) are told of on
+// stderr once the file is read. Throws CKtranError when the file holds no
+// calendar or nests components without end, before any row.
 void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
-               CRecordSkips& skips);
+              CRecordSkips& skips);
 
 #endif

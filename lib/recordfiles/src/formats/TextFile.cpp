@@ -47,7 +47,8 @@ CFileReader::CFileReader(const std::string& strPath)
         close(m_nFd);
         ThrowCannot("read", strPath, nErrno);
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
+    m_bRegular = S_ISREG(info.st_mode);
+    if (m_bRegular && info.st_size > 0)
         m_nSizeHint = static_cast<size_t>(info.st_size);
 }
 

@@ -21,11 +21,14 @@ public:
 
     // The size of a regular file, or 0 when it is not known.
     size_t SizeHint() const { return m_nSizeHint; }
+    // True for a regular file, which can be opened and read again.
+    bool IsRegular() const { return m_bRegular; }
 
 private:
     std::string m_strPath;
     int m_nFd = -1;
     size_t m_nSizeHint = 0;
+    bool m_bRegular = false;
 };
 
 // The bytes of the file; throws CKtranError "cannot open 'path': reason"

@@ -11,9 +11,13 @@
 // Hands a header row, then one row per card in file order, to onRow. Text
 // properties a card lacks are given as empty texts; a birthday or revision
 // that is absent or not a full date is given without a value. Of several
-// EMAIL or TEL lines only the first counts. Throws CKtranError, naming the
-// line a card starts on, for a card that cannot be read.
+// EMAIL or TEL lines only the first counts. A card that cannot be read is
+// handed to skips, naming the line and column of the fault; a file that is
+// no vCard file, or a card without its END line, throws CKtranError.
+// bCharsets: strData holds the file's own bytes, so that a CHARSET
+// parameter converts its value; false when the text was converted to UTF-8
+// as a whole already (from UTF-16, or from the encoding --encoding named).
 void ReadVcard(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
-               CRecordSkips& skips);
+               CRecordSkips& skips, bool bCharsets = true);
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "kvUtil.h"
 #include "formats/IcalReader.h"
+#include "formats/InputDirectory.h"
 #include "formats/RecordSkips.h"
 #include "formats/VcardReader.h"
 #include "load/IdSet.h"
@@ -49,7 +50,7 @@ public:
         : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
           m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_pnSkipped(load.pnSkipped),
           m_skips(options.bStrict), m_eFormat(FormatOf(options, strPath)),
-          m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask)
+          m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask), m_strFile(strPath)
     {
         m_fieldsById.reserve(schema.fields.size());
         for (const CFieldDef& field : schema.fields)
@@ -58,27 +59,88 @@ public:
 
     void Load()
     {
-        const CsvRowHandler onRow = [this](const CCsvRow& row) { OnRow(row); };
-        // A CSV file is read block by block; the parsers of address books
-        // and calendars need the whole text.
-        if (m_eFormat == EInputFormat::eCsv) {
-            ReadCsvInput(m_strPath, onRow, m_options.chDelimiter);
+        if (IsInputDirectory(m_strPath)) {
+            LoadDirectory();
         } else {
-            const std::string strData = ReadInput(m_strPath);
-            RefuseNulBytes(m_strPath, strData);
-            if (m_eFormat == EInputFormat::eVcard)
-                ReadVcard(m_strPath, strData, onRow, m_skips);
-            else
-                ReadIcal(m_strPath, strData, onRow, m_skips);
+            m_files.push_back(m_strPath);
+            ReadFile(m_eFormat, [this](const CCsvRow& row) { OnRow(row); });
         }
         m_skips.Finish(m_nRecords);
         if (m_pnSkipped != nullptr)
             *m_pnSkipped = m_skips.Count();
         if (!m_bHeaderRead)
             throw CKtranError(Where(m_strPath, 1, 1) + "expected a header row of field ids, got none");
+        WarnDelimiterEnds();
     }
 
 private:
+    // The file m_strFile. A CSV file is read block by block; the parsers of
+    // address books and calendars need the whole text.
+    void ReadFile(EInputFormat eFormat, const CsvRowHandler& onRow)
+    {
+        if (eFormat == EInputFormat::eCsv) {
+            ReadCsvInput(m_strFile, onRow, m_options);
+            return;
+        }
+        bool bConverted = false;
+        const std::string strData = ReadInputText(m_strFile, m_options, &bConverted);
+        RefuseNulBytes(m_strFile, strData);
+        if (eFormat == EInputFormat::eVcard)
+            ReadVcard(m_strFile, strData, onRow, m_skips, !bConverted);
+        else
+            ReadIcal(m_strFile, strData, onRow, m_skips);
+    }
+
+    // Every file of the directory, in name order, as one data set: the
+    // header of the first file names the columns (the readers give every
+    // file the same), and a record without a UID is named after its file.
+    void LoadDirectory()
+    {
+        const CInputDirectory directory = ListInputDirectory(m_strPath, m_options.eFormat);
+        m_files = directory.paths;
+        for (m_nFile = 0; m_nFile < m_files.size(); ++m_nFile) {
+            m_strFile = m_files[m_nFile];
+            long nRows = -1;   // the header comes first
+            const long nSkippedBefore = m_skips.Count();
+            ReadFile(directory.eFormat, [this, &nRows, nSkippedBefore](const CCsvRow& row) {
+                if (++nRows == 0) {
+                    if (!m_bHeaderRead)
+                        OnRow(row);
+                    return;
+                }
+                if (m_nIdColumn == g_nNoColumn || !row.cells[m_nIdColumn].strText.empty()) {
+                    OnRow(row);
+                    return;
+                }
+                // The record's place among the file's cards or events,
+                // those left out as unreadable counted too, so that a name
+                // does not change when an earlier record becomes readable.
+                const long nPlace = nRows + m_skips.Count() - nSkippedBefore;
+                m_named = row;
+                m_named.cells[m_nIdColumn].strText = IdFromFileName(m_strFile, nPlace);
+                m_named.cells[m_nIdColumn].bEmpty = false;
+                OnRow(m_named);
+            });
+        }
+    }
+
+    // Exports that end every row with a delimiter give each row one empty
+    // cell more than the header: accepted, with one warning for the file.
+    bool EndsWithDelimiter(const CCsvRow& row) const
+    {
+        return m_eFormat == EInputFormat::eCsv && row.cells.size() == m_columns.size() + 1 && row.cells.back().bEmpty;
+    }
+
+    void WarnDelimiterEnds() const
+    {
+        if (m_nDelimiterEnds == 0)
+            return;
+        std::fprintf(stderr,
+                     "ktran: warning: %s: %ld %s with a delimiter after the last column (the empty cell it opens is "
+                     "dropped; --strict refuses such rows)\n",
+                     m_strPath.c_str(), m_nDelimiterEnds, m_nDelimiterEnds == 1 ? "row ends" : "rows end");
+    }
+
     void OnRow(const CCsvRow& row)
     {
         if (!m_bHeaderRead) {
@@ -120,7 +182,7 @@ private:
                 strIgnored += (strIgnored.empty() ? "'" : ", '") + ShownCell(row.cells[i].strText) + "'";
         if (!strIgnored.empty() && m_eFormat == EInputFormat::eCsv)
             std::fprintf(stderr, "ktran: warning: %s: ignoring columns not in the schema: %s (--strict refuses them)\n",
-                         m_strPath.c_str(), strIgnored.c_str());
+                         m_strFile.c_str(), strIgnored.c_str());
     }
 
     CColumn ColumnFor(const CCsvRow& row, size_t nColumn) const
@@ -152,9 +214,18 @@ private:
     CKTranRec& AddRecord(const CCsvRow& row)
     {
         if (row.cells.size() != m_columns.size()) {
-            const size_t nFirstWrong = std::min(row.cells.size(), m_columns.size());
-            Fail(row, nFirstWrong, "expected " + std::to_string(m_columns.size()) + " cells as in the header, got " +
-                                       std::to_string(row.cells.size()));
+            const bool bDelimiterEnd = EndsWithDelimiter(row);
+            if (bDelimiterEnd && !m_options.bStrict) {
+                ++m_nDelimiterEnds;
+            } else {
+                const size_t nFirstWrong = std::min(row.cells.size(), m_columns.size());
+                Fail(row, nFirstWrong,
+                     "expected " + std::to_string(m_columns.size()) + " cells as in the header, got " +
+                         std::to_string(row.cells.size()) +
+                         (bDelimiterEnd ? " (the row ends with a delimiter; without --strict the empty cell after it "
+                                          "is dropped)"
+                                        : ""));
+            }
         }
         CKTranRec* pRecord = NewRecord(row);
         CLoadedRecord* pLoaded = StartLoaded(*pRecord);
@@ -217,6 +288,7 @@ private:
         if (m_db.Db().AddNew(strId.c_str(), pRecord) != KRC_OK)
             FailAddNew(row, nColumn, strId);
         m_recordLines.push_back(row.nLine);
+        m_recordFiles.push_back(m_nFile);
         return pRecord;
     }
 
@@ -226,7 +298,7 @@ private:
     {
         const size_t nFirst = m_ids.Add(strId);
         if (nFirst != CIdSet::g_nNone)
-            FailDuplicate(row, nColumn, strId, m_recordLines[nFirst]);
+            FailDuplicate(row, nColumn, strId, nFirst);
     }
 
     // Record ids are keys: one record each, and printable on one line of
@@ -240,34 +312,37 @@ private:
 
     [[noreturn]] void FailAddNew(const CCsvRow& row, size_t nColumn, const std::string& strId)
     {
-        const long nFirstLine = GetLastKestError() == KERR_BAD_RECORD_ID ? LineOfId(strId) : 0;
-        if (nFirstLine > 0)
-            FailDuplicate(row, nColumn, strId, nFirstLine);
+        const size_t nFirst = GetLastKestError() == KERR_BAD_RECORD_ID ? OrdinalOfId(strId) : CIdSet::g_nNone;
+        if (nFirst != CIdSet::g_nNone)
+            FailDuplicate(row, nColumn, strId, nFirst);
         ThrowRefused(Place(row, nColumn).Where() + "adding a record");
     }
 
+    // nFirst: the place in list order of the record that holds the id.
     [[noreturn]] void FailDuplicate(const CCsvRow& row, size_t nColumn, const std::string& strId,
-                                    long nFirstLine) const
+                                    size_t nFirst) const
     {
+        const size_t nFirstFile = m_recordFiles[nFirst];
         Fail(row, nColumn,
-             "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(nFirstLine) + ")");
+             "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(m_recordLines[nFirst]) +
+                 (nFirstFile != m_nFile ? " of " + m_files[nFirstFile] : std::string()) + ")");
     }
 
-    // The line of the record that holds this id, or 0 when none is found.
-    // Records that stay in the database need no id index of the load's own
-    // beside the database's; the walk to the record is made only on the way
-    // to an error.
-    long LineOfId(const std::string& strId)
+    // The place in list order of the record that holds this id, or
+    // CIdSet::g_nNone when none is found. Records that stay in the database
+    // need no id index of the load's own beside the database's; the walk to
+    // the record is made only on the way to an error.
+    size_t OrdinalOfId(const std::string& strId)
     {
         CKTranRec* pHolder = nullptr;
         if (m_db.Db().GoToRecord(strId.c_str(), pHolder) != KRC_OK)
-            return 0;
+            return CIdSet::g_nNone;
         size_t nOrdinal = 0;
         CKTranRec* pRecord = nullptr;
         for (KRETURNCODE eMove = m_db.Db().MoveFirst(pRecord); eMove == KRC_OK && pRecord != pHolder;
              eMove = m_db.Db().MoveNext(pRecord))
             ++nOrdinal;
-        return nOrdinal < m_recordLines.size() ? m_recordLines[nOrdinal] : 0;
+        return nOrdinal < m_recordLines.size() ? nOrdinal : CIdSet::g_nNone;
     }
 
     void SetStatus(CKTranRec& record, const CCsvRow& row, size_t nColumn)
@@ -284,7 +359,7 @@ private:
 
     CPlace Place(const CCsvRow& row, size_t nColumn) const
     {
-        return CPlace{m_strPath, row.nLine, static_cast<long>(nColumn) + 1};
+        return CPlace{m_strFile, row.nLine, static_cast<long>(nColumn) + 1};
     }
 
     [[noreturn]] void Fail(const CCsvRow& row, size_t nColumn, const std::string& strProblem) const
@@ -306,10 +381,16 @@ private:
     bool m_bHeaderRead = false;
     std::vector<CColumn> m_columns;
     std::unordered_map<std::string, const CFieldDef*> m_fieldsById;
-    std::vector<long> m_recordLines;   // the line of each record added, in list order
+    std::vector<long> m_recordLines;     // the line of each record added, in list order
+    std::vector<size_t> m_recordFiles;   // the file of each, by its place in m_files
     CIdSet m_ids;   // with records handed on: every id so far, numbered as m_recordLines
     size_t m_nIdColumn = g_nNoColumn;
     long m_nRecords = 0;
+    long m_nDelimiterEnds = 0;        // rows with one empty cell after the last column
+    std::vector<std::string> m_files; // the file, or the directory's files
+    size_t m_nFile = 0;               // the one being read
+    std::string m_strFile;            // its name, as messages give it
+    CCsvRow m_named;                  // a row of a directory's file, named after it
 };
 
 } // namespace
@@ -342,5 +423,6 @@ void CFileSource::Load(CDatabase& db, const CRecordHandler* pOnRecord)
     load.pValues = m_pValues;
     load.pOnRecord = pOnRecord;
     load.strTask = m_strTask;
+    load.pnSkipped = &m_nSkipped;
     LoadRecords(db, m_schema, m_strPath, m_progress, m_input, load);
 }

@@ -81,18 +81,35 @@ std::string WithoutColons(const std::string& strText)
     return strOut;
 }
 
+// Why two texts that the lenient rule keeps apart differ. They are the texts
+// the database holds, folded when the data was loaded with a fold, so each
+// reason is one that fold leaves: letter case beyond A to Z, which Unicode
+// case folding removes, counts only in unfolded texts, and an accent, which
+// only the accent fold removes, in texts that are not folded so far.
 std::string StringReason(const std::string& strA, const std::string& strB)
 {
     if (LenientKey(WithoutColons(strA)) == LenientKey(WithoutColons(strB)))
         return "a colon counts: only the strip set is ignored";
     if (IsAscii(strA) && IsAscii(strB))
         return "the texts differ";
-    const std::string strFoldedA = FoldText(strA, EFold::eAccents);
-    const std::string strFoldedB = FoldText(strB, EFold::eAccents);
-    if (LenientKey(strFoldedA) == LenientKey(strFoldedB))
-        return "a non-ASCII letter counts: case is ignored for A to Z only";
-    if (LenientKey(WithoutColons(strFoldedA)) == LenientKey(WithoutColons(strFoldedB)))
-        return "a colon and a non-ASCII letter count";
+    struct CFoldReason {
+        EFold eFold;
+        const char* pszAlone;
+        const char* pszWithColon;
+    };
+    static const CFoldReason s_aReasons[] = {
+        {EFold::eUnicode, "a non-ASCII letter counts: case is ignored for A to Z only",
+         "a colon and a non-ASCII letter count"},
+        {EFold::eAccents, "an accent counts: letters with and without accents differ", "a colon and an accent count"},
+    };
+    for (const CFoldReason& reason : s_aReasons) {
+        const std::string strFoldedA = FoldText(strA, reason.eFold);
+        const std::string strFoldedB = FoldText(strB, reason.eFold);
+        if (LenientKey(strFoldedA) == LenientKey(strFoldedB))
+            return reason.pszAlone;
+        if (LenientKey(WithoutColons(strFoldedA)) == LenientKey(WithoutColons(strFoldedB)))
+            return reason.pszWithColon;
+    }
     return "the texts differ";
 }
 

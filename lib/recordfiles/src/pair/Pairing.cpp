@@ -92,6 +92,8 @@ CPairing PairSources(const CSchema& schema, CRecordSource& sourceA, CRecordSourc
     sourceB.Load(dbB, &pair);
     pairing.nRecordsA = dbA.Db().GetRecordCount();
     pairing.nRecordsB = static_cast<long>(pairing.pairs.size());
+    pairing.nSkippedA = sourceA.Skipped();
+    pairing.nSkippedB = sourceB.Skipped();
     pairing.nClaimedTwice = static_cast<long>(std::count(claims.begin(), claims.end(), std::uint8_t{2}));
     if (bListUnpairedA)
         pairing.unpairedA = UnpairedRecords(dbA, claims);

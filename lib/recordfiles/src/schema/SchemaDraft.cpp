@@ -79,14 +79,11 @@ bool LooksLikeId(const std::string& strName)
 
 std::string DraftSchema(const std::string& strPath, const CInputOptions& options, long nRows, std::string& strNotes)
 {
-    std::string strData = ReadInput(strPath);
-    DropTrailingBlankLines(strData);
-    const char chDelimiter = options.chDelimiter != 0 ? options.chDelimiter : DetectDelimiter(strData);
-
     std::vector<CColumnGuess> columns;
     bool bHeader = false;
     long nSeen = 0;
-    ReadCsv(strPath, strData, [&](const CCsvRow& row) {
+    // Read as the load reads it: the encoding, a "sep=" line, the delimiter.
+    ReadCsvInput(strPath, [&](const CCsvRow& row) {
         if (!bHeader) {
             for (const CCsvCell& cell : row.cells) {
                 CColumnGuess guess;
@@ -100,7 +97,7 @@ std::string DraftSchema(const std::string& strPath, const CInputOptions& options
             return;
         for (size_t i = 0; i < row.cells.size() && i < columns.size(); ++i)
             columns[i].See(row.cells[i].strText);
-    }, chDelimiter);
+    }, options);
     if (!bHeader)
         throw CKtranError(Where(strPath, 1, 1) + "expected a header row of column names, got none");
 
