@@ -36,9 +36,30 @@ struct SFieldDef {
     unsigned long dwFlags;
 };
 
+// The values, types and codes a world draws from, and the bits its
+// databases' match keys keep.
+struct SPools {
+    std::vector<const char*> strings;
+    std::vector<double> doubles;
+    std::vector<double> days;
+    std::vector<KFIELDTYPE> types;
+    std::vector<unsigned long> codes;
+    std::uint64_t qwKeyMask;
+};
+
+SPools Everything()
+{
+    return {{std::begin(kStrings), std::end(kStrings)},
+            {std::begin(kDoubles), std::end(kDoubles)},
+            {std::begin(kDays), std::end(kDays)},
+            {std::begin(kTypes), std::end(kTypes)},
+            {std::begin(kCodes), std::end(kCodes)},
+            ~std::uint64_t(0)};
+}
+
 class CWorld {
 public:
-    explicit CWorld(unsigned nSeed) : m_rng(nSeed)
+    explicit CWorld(unsigned nSeed, SPools pools = Everything()) : m_rng(nSeed), m_pools(std::move(pools))
     {
         m_dwAppType = Below(3) == 0 ? 20 : 1;
         const int bExclusion = static_cast<int>(Below(2));
@@ -59,6 +80,9 @@ public:
         m_apDb[0]->GetFieldTemplateMap(pMap);
         AllocCKTranDB(m_apDb[1], m_dwAppType, pMap, bExclusion);
         m_apDb[1]->Open();
+        if (m_pools.qwKeyMask != ~std::uint64_t(0))
+            for (CKTranDB* pDb : m_apDb)
+                CKTranDBTestAccess::NarrowMatchKeys(*pDb, m_pools.qwKeyMask);
     }
     ~CWorld()
     {
@@ -96,24 +120,37 @@ public:
     int m_nQueries = 0;
     int m_nMatches = 0;
 
+    // The keyed candidates that the three indexes verified and found
+    // unequal.
+    std::uint64_t Misses()
+    {
+        std::uint64_t nMisses = 0;
+        for (CKTranDB* pDb : m_apDb)
+            nMisses += CKTranDBTestAccess::MatchMisses(*pDb);
+        return nMisses;
+    }
+
 private:
     unsigned Below(unsigned n) { return static_cast<unsigned>(m_rng() % n); }
+
+    template <class T>
+    const T& AnyOf(const std::vector<T>& items)
+    {
+        return items[Below(static_cast<unsigned>(items.size()))];
+    }
 
     SFieldDef NewDef()
     {
         SFieldDef def;
         def.strId = "F" + std::to_string(m_nNextField++);
-        def.eType = kTypes[Below(sizeof kTypes / sizeof kTypes[0])];
-        def.dwFlags = kCodes[Below(sizeof kCodes / sizeof kCodes[0])];
+        def.eType = AnyOf(m_pools.types);
+        def.dwFlags = AnyOf(m_pools.codes);
         if (Below(5) == 0)
             def.dwFlags |= KFF_NO_COMPARE;
         return def;
     }
 
-    unsigned long OtherFlags(unsigned long dwFlags)
-    {
-        return Below(3) == 0 ? kCodes[Below(sizeof kCodes / sizeof kCodes[0])] : dwFlags;
-    }
+    unsigned long OtherFlags(unsigned long dwFlags) { return Below(3) == 0 ? AnyOf(m_pools.codes) : dwFlags; }
 
     CKTranDB& Db(int n) { return *m_apDb[n]; }
 
@@ -166,26 +203,26 @@ private:
         const KFIELDTYPE eType = Below(12) == 0 ? kTypes[Below(9)] : def.eType;
         switch (eType) {
         case KFT_INTEGER: pRecord->SetField(pszId, kIntegers[Below(4)]); break;
-        case KFT_FLOAT: pRecord->SetField(pszId, kDoubles[Below(6)]); break;
+        case KFT_FLOAT: pRecord->SetField(pszId, AnyOf(m_pools.doubles)); break;
         case KFT_BOOLEAN: pRecord->SetField(pszId, kBooleans[Below(4)]); break;
         case KFT_STRING: WriteString(*pRecord, pszId); break;
         case KFT_DATE:
         case KFT_TIME:
         case KFT_DATETIME: {
-            COleDateTime dt(kDays[Below(6)]);
+            COleDateTime dt(AnyOf(m_pools.days));
             if (Below(8) == 0)
                 dt.SetStatus(COleDateTime::invalid);
             pRecord->SetField(pszId, dt, eType);
             break;
         }
-        case KFT_TIMESPAN: pRecord->SetField(pszId, COleDateTimeSpan(kDays[Below(6)])); break;
+        case KFT_TIMESPAN: pRecord->SetField(pszId, COleDateTimeSpan(AnyOf(m_pools.days))); break;
         case KFT_BINARY: pRecord->SetField(pszId, Below(3) == 0 ? nullptr : m_block.data() + 6 * Below(2)); break;
         }
     }
 
     void WriteString(CKTranRec& record, const char* pszId)
     {
-        const char* pszValue = kStrings[Below(sizeof kStrings / sizeof kStrings[0])];
+        const char* pszValue = AnyOf(m_pools.strings);
         if (Below(10) == 0) {
             // A write that runs out of memory leaves the field empty.
             FaultGuard guard;
@@ -216,8 +253,8 @@ private:
         if (Below(4) == 0)
             return;   // recurring without an object: every read is refused
         CJournalRecurring::SAnswers answers{};
-        answers.pszText = kStrings[Below(sizeof kStrings / sizeof kStrings[0])];
-        answers.dNumber = kDoubles[Below(6)];
+        answers.pszText = AnyOf(m_pools.strings);
+        answers.dNumber = AnyOf(m_pools.doubles);
         answers.bRetype = Below(3) == 0;
         answers.bAnswer = Below(6) != 0;
         answers.rc = Below(5) == 0 ? KRC_NODATA : KRC_OK;
@@ -302,6 +339,7 @@ private:
     }
 
     std::mt19937 m_rng;
+    SPools m_pools;
     unsigned long m_dwAppType = 1;
     std::vector<SFieldDef> m_defs;
     CKTranDB* m_apDb[3] = {nullptr, nullptr, nullptr};
@@ -325,11 +363,98 @@ TEST(MatchIndexDifferential, RandomOperationsAnswerAsTheScan)
         }
         nQueries += world.m_nQueries;
         nMatches += world.m_nMatches;
+        // Keys tell apart every two values that can never be equal: a
+        // candidate proposed is always the answer.
+        EXPECT_EQ(world.Misses(), 0u) << "seed " << nSeed;
     }
     // The generator must reach both answers often, or it tests little.
     EXPECT_GT(nQueries, 10000);
     EXPECT_GT(nMatches, nQueries / 20);
     EXPECT_LT(nMatches, nQueries - nQueries / 20);
+}
+
+// nLength letters, no two neighbours alike, none in the strip set.
+std::string Letters(std::size_t nLength)
+{
+    std::string str;
+    for (std::size_t i = 0; i < nLength; ++i)
+        str += static_cast<char>('a' + i % 26);
+    return str;
+}
+
+// Data made to put many values that are not equal under one key (or, with
+// the keys narrowed, every value under a handful): the index must still
+// answer as the scan, and with full keys verify no candidate in vain.
+TEST(MatchIndexDifferential, AdversarialShapesAnswerAsTheScan)
+{
+    // Longer than the key's 256-byte chunks: the same text in other case
+    // and spacing, one letter changed, and stripped characters only.
+    static const std::string s_strLong = Letters(700);
+    static const std::string s_strNoisy = [] {
+        std::string str;
+        for (std::size_t i = 0; i < s_strLong.size(); ++i)
+            str += std::string(i % 5 == 0 ? "- " : "") + static_cast<char>(s_strLong[i] - 'a' + 'A');
+        return str;
+    }();
+    static const std::string s_strChanged = s_strLong.substr(0, 650) + "!" + s_strLong.substr(651);
+    static const std::string s_strDashes(600, '-');
+    static const std::string s_strLongDashed = s_strLong + "--";
+    const std::vector<KFIELDTYPE> stringsOnly = {KFT_STRING};
+    const std::vector<double> numbers = {1.5};
+    const std::vector<double> days = {45000.0};
+    const std::uint64_t qwFull = ~std::uint64_t(0);
+    SPools oneKey = Everything();
+    oneKey.qwKeyMask = 0;
+    SPools fewKeys = Everything();
+    fewKeys.qwKeyMask = 3;
+    const struct {
+        const char* pszName;
+        SPools pools;
+    } shapes[] = {
+        {"every compared text \"\" under the subject code", {{""}, numbers, days, stringsOnly, {711}, qwFull}},
+        {"\"\" under the subject code, now and then null or stripped",
+         {{"", "", "", "", nullptr, "--"}, numbers, days, stringsOnly, {711, 100}, qwFull}},
+        {"every value \"--\"", {{"--"}, numbers, days, stringsOnly, {100, 711}, qwFull}},
+        {"null, \"\" and stripped characters only",
+         {{nullptr, "", "--", " ", "-.-", "x"}, numbers, days, stringsOnly, {100, 711, 101}, qwFull}},
+        {"long strings",
+         {{s_strLong.c_str(), s_strNoisy.c_str(), s_strChanged.c_str(), s_strDashes.c_str(), s_strLongDashed.c_str(),
+           "", nullptr},
+          numbers,
+          days,
+          stringsOnly,
+          {100, 711},
+          qwFull}},
+        {"NaN",
+         {{"", nullptr},
+          {kNaN, kNaN, 0.0, -0.0},
+          {kNaN, 0.0, -0.0, KDATE_NONE},
+          {KFT_FLOAT, KFT_DATE, KFT_DATETIME, KFT_TIMESPAN, KFT_STRING},
+          {100, 711},
+          qwFull}},
+        {"one key shared by every record", oneKey},
+        {"one key shared by null, \"\" and stripped characters",
+         {{nullptr, "", "--", " "}, numbers, days, stringsOnly, {100, 711}, 0}},
+        {"four keys shared by every record", fewKeys},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.pszName);
+        int nQueries = 0;
+        for (unsigned nSeed = 1; nSeed <= 60 && !testing::Test::HasFailure(); ++nSeed) {
+            CWorld world(nSeed, shape.pools);
+            for (int nStep = 0; nStep < 400 && !testing::Test::HasFailure(); ++nStep) {
+                SCOPED_TRACE("seed " + std::to_string(nSeed) + " step " + std::to_string(nStep));
+                world.Step();
+            }
+            nQueries += world.m_nQueries;
+            if (shape.pools.qwKeyMask == qwFull) {
+                EXPECT_EQ(world.Misses(), 0u) << "seed " << nSeed;
+            }
+        }
+        if (!testing::Test::HasFailure()) {
+            EXPECT_GT(nQueries, 1000);
+        }
+    }
 }
 
 }  // namespace

@@ -57,6 +57,27 @@ public:
         if (db.m_pMatchIndex != nullptr)
             db.m_pMatchIndex->Drop();
     }
+    // The match index keeps only qwMask's bits of every key, so that values
+    // share keys (0: every record has one key); it is built again at the
+    // next match. The database's own setting, kept across rebuilds.
+    static void NarrowMatchKeys(CKTranDB& db, std::uint64_t qwMask)
+    {
+        if (db.m_pMatchIndex != nullptr) {
+            db.m_pMatchIndex->m_qwKeyMask = qwMask;
+            db.m_pMatchIndex->Drop();
+        }
+    }
+    // How many keyed candidates the index's queries have verified and found
+    // unequal, since the database was made.
+    static std::uint64_t MatchMisses(CKTranDB& db)
+    {
+        return db.m_pMatchIndex != nullptr ? db.m_pMatchIndex->m_nMisses : 0;
+    }
+    // How many groups of values of the empty family the index holds.
+    static std::size_t MatchGroups(CKTranDB& db)
+    {
+        return db.m_pMatchIndex != nullptr ? db.m_pMatchIndex->m_nGroups : 0;
+    }
     static void GetSortFldInfo(CKTranDB& db) { db.GetSortFldInfo(); }
     static CString GetStrFieldType(CKTranDB& db, KFIELDTYPE t) { return db.GetStrFieldType(t); }
 };

@@ -53,6 +53,28 @@ bool CollectComparedFields(const CMapStringToPtr& givenMap, const CMapStringToPt
     return true;
 }
 
+// Whether each compared field is under the subject code in the given
+// record's map, where its "" equals no "": the same walk, asked only for a
+// given record with values of the empty family. pStrict has room for every
+// compared field, which the walk has just collected.
+void NoteStrictFields(const CMapStringToPtr& givenMap, const CMapStringToPtr& schema, const CMapPtrToPtr& excluded,
+                      const CMapPtrToPtr& included, std::uint8_t* pStrict)
+{
+    const int bRestricted = !included.IsEmpty();
+    POSITION posGiven = givenMap.GetStartPosition();
+    for (POSITION pos = schema.GetStartPosition(); pos != nullptr && posGiven != nullptr;) {
+        const char* pszId = nullptr;
+        const char* pszGivenId = nullptr;
+        KNextTemplate(schema, pos, pszId);
+        const tagKTRANFIELDTEMPLATE* pGiven = KNextTemplate(givenMap, posGiven, pszGivenId);
+        if (pGiven == nullptr)
+            return;
+        const std::uint32_t dwCode = pGiven->dwFlags & KFF_CODE_MASK;
+        if (KIsComparedCode(excluded, included, bRestricted, dwCode))
+            *pStrict++ = dwCode == g_wSubjectCode ? 1 : 0;
+    }
+}
+
 }  // namespace
 
 // 0 when the index cannot answer (the caller scans); otherwise rc and, on
@@ -94,10 +116,19 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
     }
 
     // A given record without a value in some compared field (or with one
-    // that equals nothing) can only be compared with the loud records.
-    std::uint64_t qwKey = 0;
-    const bool bKeyed = CKMatchIndex::KeyOf(*pRecord, fields, givenSlots.data(), qwKey);
-    CKMatchIndex::CCursor cursor = pState->Begin(qwKey, bKeyed);
+    // that equals nothing) can only be compared with the loud records. One
+    // with a value of the empty family takes the groups it can equal.
+    CMatchKey key{};
+    std::uint8_t* pClasses = pState->QueryClasses().data();
+    const bool bKeyed = pState->KeyOf(*pRecord, fields, givenSlots.data(), key, pClasses);
+    CKMatchIndex::CCursor cursor{};
+    if (bKeyed && !key.bOrdinary) {
+        std::uint8_t* pStrict = pState->QueryStrict().data();
+        NoteStrictFields(*pGivenMap, *m_pFieldMap, m_ExcludedCodes, m_IncludedCodes, pStrict);
+        cursor = pState->BeginGroups(key, pClasses, pStrict);
+    } else {
+        cursor = pState->Begin(key.qwKey, bKeyed);
+    }
     pState->Prefetch(cursor);
     CKTranRec* pLast = nullptr;
     for (CKTranRec* pCandidate = pState->Next(cursor); pCandidate != nullptr; pCandidate = pState->Next(cursor)) {
@@ -119,7 +150,9 @@ int CKTranDB::FindIndexedMatch(CKTranRec* pRecord, CKTranRec*& pMatch, KRETURNCO
             rc = KRC_OK;
             return 1;
         }
-        if (bLoud && pState->Changes() != nChanges) {
+        if (!bLoud) {
+            pState->NoteMiss();
+        } else if (pState->Changes() != nChanges) {
             rc = ScanFrom(posAfter, pRecord, pMatch);
             return 1;
         }

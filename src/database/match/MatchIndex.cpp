@@ -1,8 +1,9 @@
-// Building and keeping the match index (see KMatchState.h).
+// Building and keeping the match index (see MatchIndex.h).
 #include "database/match/MatchIndex.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <new>
 
 #include "afxexcept.h"
@@ -36,11 +37,39 @@ void Release(KMatchVector<T>& items) noexcept
     KMatchVector<T>().swap(items);
 }
 
+// Which classes of a stored value a given value's class can be equal to,
+// as bits by class: [strict][given class]. An ordinary value only to an
+// ordinary one (under one key: the same text, number or date); a null
+// string to a null string and ""; "" to all three of the empty family,
+// but under the subject code not to ""; a string of stripped characters
+// to "" and to such strings.
+constexpr std::uint8_t Bit(EMatchClass eClass)
+{
+    return static_cast<std::uint8_t>(1u << eClass);
+}
+constexpr std::uint8_t g_abCanEqual[2][4] = {
+    {Bit(eMatchOrdinary), Bit(eMatchNull) | Bit(eMatchEmpty), Bit(eMatchNull) | Bit(eMatchEmpty) | Bit(eMatchStripped),
+     Bit(eMatchEmpty) | Bit(eMatchStripped)},
+    {Bit(eMatchOrdinary), Bit(eMatchNull) | Bit(eMatchEmpty), Bit(eMatchNull) | Bit(eMatchStripped),
+     Bit(eMatchEmpty) | Bit(eMatchStripped)},
+};
+
+bool CanEqual(std::size_t nFields, const std::uint8_t* pStrict, const std::uint8_t* pGiven, const std::uint8_t* pStored)
+{
+    for (std::size_t i = 0; i < nFields; ++i)
+        if (((g_abCanEqual[pStrict[i]][pGiven[i]] >> pStored[i]) & 1u) == 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 CKMatchIndex* CKMatchIndex::Create() noexcept
 {
-    return new (std::nothrow) CKMatchIndex;
+    CKMatchIndex* pState = new (std::nothrow) CKMatchIndex;
+    if (pState != nullptr)
+        pState->m_qwSeed = NewSeed(pState);
+    return pState;
 }
 
 void CKMatchIndex::Destroy(CKMatchIndex*& pState) noexcept
@@ -58,6 +87,13 @@ void CKMatchIndex::Drop() noexcept
     Release(m_loud);
     Release(m_dirty);
     Release(m_fields);
+    Release(m_entryClasses);
+    Release(m_groups);
+    Release(m_groupClasses);
+    Release(m_directory);
+    Release(m_sources);
+    m_nFreeGroup = g_dwNoEntry;
+    m_nGroups = 0;
     m_pSchema = nullptr;
     m_nSchemaSize = -1;
     m_nLive = 0;
@@ -78,7 +114,7 @@ void CKMatchIndex::Adopt(CKTranRec& record) noexcept
             return;
         }
         const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.push_back(CEntry{&record, 0, g_dwNoEntry, g_dwNoEntry, eNowhere, 1});
+        m_entries.push_back(CEntry{&record, 0, g_dwNoEntry, g_dwNoEntry, eNowhere, 1, g_dwNoEntry});
         m_hints.push_back(CHint{});
         m_dirty.push_back(nEntry);
         record.m_nMatchEntry = nEntry;
@@ -173,6 +209,9 @@ void CKMatchIndex::Build(const KMatchVector<CMatchField>& fields, const CMapStri
         return;
     }
     m_fields.assign(fields.begin(), fields.end());
+    m_entryClasses.assign(fields.size(), eMatchOrdinary);
+    m_queryClasses.assign(fields.size(), eMatchOrdinary);
+    m_queryStrict.assign(fields.size(), 0);
     m_pSchema = &schema;
     m_nSchemaSize = schema.GetCount();
     m_entries.reserve(nRecords);
@@ -189,7 +228,7 @@ void CKMatchIndex::Build(const KMatchVector<CMatchField>& fields, const CMapStri
             return;
         }
         const std::uint32_t nEntry = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.push_back(CEntry{pRecord, 0, g_dwNoEntry, g_dwNoEntry, eNowhere, 0});
+        m_entries.push_back(CEntry{pRecord, 0, g_dwNoEntry, g_dwNoEntry, eNowhere, 0, g_dwNoEntry});
         m_hints.push_back(CHint{});
         pRecord->m_nMatchEntry = nEntry;
         m_entries[nEntry].ePlace = Classify(nEntry);
@@ -248,12 +287,91 @@ CKMatchIndex::EPlace CKMatchIndex::Classify(std::uint32_t nEntry)
         m_loud.insert(it, nEntry);
         return eLoud;
     }
-    std::uint64_t qwKey = 0;
-    if (!KeyOf(record, m_fields, nullptr, qwKey))
+    CMatchKey key{};
+    if (!KeyOf(record, m_fields, nullptr, key, m_entryClasses.data()))
         return eNowhere;   // can never be equal to anything
-    entry.qwKey = qwKey;
+    entry.qwKey = key.qwKey;
+    entry.nGroup = key.bOrdinary ? g_dwNoEntry : JoinGroup(key, m_entryClasses.data());
     NoteHint(nEntry);
     return eKeyed;
+}
+
+// The group of the key and classes, made when there is none yet.
+std::uint32_t CKMatchIndex::JoinGroup(const CMatchKey& key, const std::uint8_t* pClasses)
+{
+    const std::size_t nFields = m_fields.size();
+    if (!m_directory.empty()) {
+        for (std::uint32_t nGroup = DirectoryHead(key.qwCoarse); nGroup != g_dwNoEntry;
+             nGroup = m_groups[nGroup].nNext) {
+            CGroup& group = m_groups[nGroup];
+            if (group.qwCoarse == key.qwCoarse && group.qwKey == key.qwKey &&
+                std::memcmp(&m_groupClasses[nGroup * nFields], pClasses, nFields) == 0) {
+                ++group.nEntries;
+                return nGroup;
+            }
+        }
+    }
+    // A query merges at most one source per group, into room kept here, so
+    // that it allocates nothing. (Running out of memory here drops the
+    // whole index.)
+    if (2 * (m_nGroups + 1) > m_directory.size())
+        GrowDirectory();
+    if (m_sources.capacity() < m_groups.size() + 1)
+        m_sources.reserve(2 * (m_groups.size() + 1));
+    std::uint32_t nGroup = m_nFreeGroup;
+    if (nGroup != g_dwNoEntry) {
+        m_nFreeGroup = m_groups[nGroup].nNext;
+    } else {
+        m_groupClasses.resize(m_groupClasses.size() + nFields);
+        m_groups.push_back(CGroup{});
+        nGroup = static_cast<std::uint32_t>(m_groups.size() - 1);
+    }
+    m_groups[nGroup] = CGroup{key.qwCoarse, key.qwKey, g_dwNoEntry, g_dwNoEntry, 1};
+    std::memcpy(&m_groupClasses[nGroup * nFields], pClasses, nFields);
+    LinkGroup(nGroup);
+    ++m_nGroups;
+    return nGroup;
+}
+
+void CKMatchIndex::LeaveGroup(std::uint32_t nGroup) noexcept
+{
+    CGroup& group = m_groups[nGroup];
+    if (--group.nEntries != 0)
+        return;
+    if (group.nPrev == g_dwNoEntry)
+        DirectoryHead(group.qwCoarse) = group.nNext;
+    else
+        m_groups[group.nPrev].nNext = group.nNext;
+    if (group.nNext != g_dwNoEntry)
+        m_groups[group.nNext].nPrev = group.nPrev;
+    group.nPrev = g_dwNoEntry;
+    group.nNext = m_nFreeGroup;
+    m_nFreeGroup = nGroup;
+    --m_nGroups;
+}
+
+void CKMatchIndex::LinkGroup(std::uint32_t nGroup) noexcept
+{
+    CGroup& group = m_groups[nGroup];
+    std::uint32_t& nHead = DirectoryHead(group.qwCoarse);
+    group.nPrev = g_dwNoEntry;
+    group.nNext = nHead;
+    if (nHead != g_dwNoEntry)
+        m_groups[nHead].nPrev = nGroup;
+    nHead = nGroup;
+}
+
+// Room for twice the groups there will be, the groups with entries linked
+// again (the free ones stay on their list).
+void CKMatchIndex::GrowDirectory()
+{
+    std::size_t nHeads = g_nMinBuckets;
+    while (nHeads < 2 * (m_nGroups + 1))
+        nHeads *= 2;
+    m_directory.assign(nHeads, g_dwNoEntry);
+    for (std::uint32_t nGroup = 0; nGroup < m_groups.size(); ++nGroup)
+        if (m_groups[nGroup].nEntries != 0)
+            LinkGroup(nGroup);
 }
 
 void CKMatchIndex::NoteHint(std::uint32_t nEntry)
@@ -280,6 +398,9 @@ void CKMatchIndex::Unplace(std::uint32_t nEntry) noexcept
     CEntry& entry = m_entries[nEntry];
     if (entry.ePlace == eKeyed) {
         Unlink(nEntry);
+        if (entry.nGroup != g_dwNoEntry)
+            LeaveGroup(entry.nGroup);
+        entry.nGroup = g_dwNoEntry;
     } else if (entry.ePlace == eLoud) {
         auto it = std::lower_bound(m_loud.begin(), m_loud.end(), nEntry);
         if (it != m_loud.end() && *it == nEntry)
@@ -369,7 +490,7 @@ std::uint32_t CKMatchIndex::NextKeyed(std::uint32_t nEntry, std::uint64_t qwKey)
 
 CKMatchIndex::CCursor CKMatchIndex::Begin(std::uint64_t qwKey, bool bKeyed) const
 {
-    CCursor cursor{g_dwNoEntry, nullptr, false, 0, qwKey};
+    CCursor cursor{g_dwNoEntry, nullptr, false, false, 0, qwKey};
     if (!bKeyed || m_buckets.empty())
         return cursor;
     const CBucket& bucket = m_buckets[qwKey & (m_buckets.size() - 1)];
@@ -387,14 +508,61 @@ CKMatchIndex::CCursor CKMatchIndex::Begin(std::uint64_t qwKey, bool bKeyed) cons
     return cursor;
 }
 
-CKTranRec* CKMatchIndex::Next(CCursor& cursor) const
+std::uint32_t CKMatchIndex::FirstOf(std::uint64_t qwKey) const
+{
+    const CBucket& bucket = m_buckets[qwKey & (m_buckets.size() - 1)];
+    if (bucket.nHead == g_dwNoEntry || bucket.qwHeadKey == qwKey)
+        return bucket.nHead;
+    return NextKeyed(m_entries[bucket.nHead].nNext, qwKey);
+}
+
+CKMatchIndex::CCursor CKMatchIndex::BeginGroups(const CMatchKey& key, const std::uint8_t* pClasses,
+                                                const std::uint8_t* pStrict)
+{
+    CCursor cursor{g_dwNoEntry, nullptr, false, true, 0, key.qwKey};
+    m_sources.clear();
+    if (m_directory.empty() || m_buckets.empty())
+        return cursor;
+    // Groups of other coarse keys share the directory's buckets; groups
+    // whose keys met by chance may share a chain, which the merge then
+    // walks in step, handing each entry out once.
+    const std::size_t nFields = m_fields.size();
+    for (std::uint32_t nGroup = DirectoryHead(key.qwCoarse); nGroup != g_dwNoEntry; nGroup = m_groups[nGroup].nNext) {
+        const CGroup& group = m_groups[nGroup];
+        if (group.qwCoarse != key.qwCoarse || !CanEqual(nFields, pStrict, pClasses, &m_groupClasses[nGroup * nFields]))
+            continue;
+        const std::uint32_t nFirst = FirstOf(group.qwKey);
+        if (nFirst != g_dwNoEntry)
+            m_sources.push_back(CSource{nFirst, group.qwKey});   // within the room kept
+    }
+    MergeSources(cursor);
+    return cursor;
+}
+
+void CKMatchIndex::MergeSources(CCursor& cursor) const
+{
+    std::uint32_t nFirst = g_dwNoEntry;
+    for (const CSource& source : m_sources)
+        nFirst = std::min(nFirst, source.nEntry);
+    cursor.nKeyed = nFirst;
+    cursor.pKeyed = nFirst != g_dwNoEntry ? m_entries[nFirst].pRecord : nullptr;
+}
+
+CKTranRec* CKMatchIndex::Next(CCursor& cursor)
 {
     // The chain is followed only when the candidate handed out last was
     // not the answer.
     if (cursor.bPassedKeyed) {
         cursor.bPassedKeyed = false;
-        cursor.nKeyed = NextKeyed(m_entries[cursor.nKeyed].nNext, cursor.qwKey);
-        cursor.pKeyed = cursor.nKeyed != g_dwNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
+        if (cursor.bMerged) {
+            for (CSource& source : m_sources)
+                if (source.nEntry == cursor.nKeyed)
+                    source.nEntry = NextKeyed(m_entries[source.nEntry].nNext, source.qwKey);
+            MergeSources(cursor);
+        } else {
+            cursor.nKeyed = NextKeyed(m_entries[cursor.nKeyed].nNext, cursor.qwKey);
+            cursor.pKeyed = cursor.nKeyed != g_dwNoEntry ? m_entries[cursor.nKeyed].pRecord : nullptr;
+        }
     }
     const std::uint32_t nLoud = cursor.nLoud < m_loud.size() ? m_loud[cursor.nLoud] : g_dwNoEntry;
     if (cursor.nKeyed == g_dwNoEntry && nLoud == g_dwNoEntry)
