@@ -107,7 +107,9 @@ class PairRowsTest(unittest.TestCase):
         # With a switch interval this long the interpreter never takes the
         # lock from a thread: this thread gets it back from the pairing
         # thread only when pair() gives it up, before it is done.
-        a_rows = [("Ana %d" % i, i) for i in range(500)]
+        # Enough rows that the pairing outlasts a busy machine's delay in
+        # waking this thread once the lock is given up.
+        a_rows = [("Ana %d" % i, i) for i in range(20000)]
         for run in (ktrandb.pair, ktrandb.diff):
             with self.subTest(run.__name__):
                 state = {"done": False}
