@@ -4,6 +4,7 @@
 # each one for a bounded time, starting from its seed corpus.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   run each target SECONDS (default 10)
+#   FUZZ_JOBS=N scripts/fuzz.sh ...         the same on N cores (libFuzzer's -fork=N)
 #   scripts/fuzz.sh --check                 exit 0 when clang with libFuzzer is there
 #
 # Targets: fuzz_csv_loader, fuzz_schema_file, fuzz_api_sequence (default: all).
@@ -52,11 +53,16 @@ cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCMAKE_BUILD_TYPE=RelWi
     -DKTRANDB_PYTHON=OFF >/dev/null
 cmake --build "$BUILD" -j "${FUZZ_BUILD_JOBS:-6}" --target "${TARGETS[@]}"
 
-# Long runs fuzz in a child process that is restarted now and then: the
-# system vCard parser leaks on broken cards (fuzz/lsan.supp), and in one
-# process that memory would add up until the run stops for lack of it.
+# No library the targets reach keeps memory it should have freed
+# (fuzz/lsan.supp lists none), so a run stays in one process, under a memory
+# limit far above what any input of 4 KiB needs: an input that makes a
+# reader take memory without bound fails the run as soon as it passes the
+# limit (and a single allocation beyond it fails at once). With FUZZ_JOBS,
+# libFuzzer fuzzes in that many child processes, each under the same limit,
+# and the run stops at the first fault any of them finds.
+RSS_LIMIT_MB=${FUZZ_RSS_LIMIT_MB:-1024}
 fork=()
-[ "$SECONDS_EACH" -gt 120 ] && fork=(-fork=1 -ignore_ooms=0 -ignore_timeouts=0)
+[ "${FUZZ_JOBS:-1}" -gt 1 ] && fork=(-fork="$FUZZ_JOBS" -ignore_crashes=0 -ignore_ooms=0 -ignore_timeouts=0)
 
 failed=()
 for target in "${TARGETS[@]}"; do
@@ -67,7 +73,7 @@ for target in "${TARGETS[@]}"; do
     # decode, short enough that a run stays fast.
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LSAN_OPTIONS=suppressions="$PWD/fuzz/lsan.supp" \
-        "$BUILD/fuzz/$target" "${fork[@]}" -max_total_time="$SECONDS_EACH" -max_len=4096 -timeout=20 -rss_limit_mb=2560 \
+        "$BUILD/fuzz/$target" "${fork[@]}" -max_total_time="$SECONDS_EACH" -max_len=4096 -timeout=20 -rss_limit_mb="$RSS_LIMIT_MB" \
         -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$target-" \
         "$corpus" "fuzz/corpus/$target" 2>"$BUILD/$target.log"; then
         failed+=("$target")

@@ -29,6 +29,24 @@ _ktran()
         --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")); return ;;
         --fold) COMPREPLY=($(compgen -W "none unicode accents" -- "$cur")); return ;;
         --app-type|--records|--fields|--rows) return ;;
+        --compare|--map|--map-a|--map-b)
+            # The column names of the first CSV file on the line, comma-separated
+            # choices being typed one after the other.
+            local word file header
+            for word in "${words[@]:2}"; do
+                case $word in *.csv|*.tsv) [ -r "$word" ] && { file=$word; break; } ;; esac
+            done
+            [ -n "$file" ] || return
+            IFS= read -r header < "$file"
+            header=${header%$'\r'}
+            local prefix=${cur%,*} IFS=$'\n'
+            [ "$prefix" = "$cur" ] && prefix= || prefix+=,
+            COMPREPLY=($(tr ',;\t' '\n\n\n' <<< "$header" | tr -d '"' | while read -r word; do
+                [[ $prev == --map* ]] && word+="="
+                [[ "$prefix$word" == "$cur"* ]] && printf '%s\n' "$prefix$word"
+            done))
+            compopt -o nospace 2>/dev/null
+            return ;;
     esac
 
     if [ "$cword" -eq 1 ]; then
@@ -37,8 +55,8 @@ _ktran()
     fi
     local options
     case ${words[1]} in
-        pair) options="$common --format --header --unpaired-a --explain" ;;
-        diff) options="$common --format --color --explain --exit-code" ;;
+        pair) options="$common --compare --map --map-a --map-b --format --header --unpaired-a --explain --by-id --by-content" ;;
+        diff) options="$common --compare --map --map-a --map-b --format --color --explain --exit-code --by-id --by-content" ;;
         walk) options="$common --sort --format" ;;
         dump) options="$common --records --fields --format" ;;
         schema)
@@ -50,7 +68,7 @@ _ktran()
                 COMPREPLY=($(compgen -W "vcard ical -o --output" -- "$cur"))
                 return
             fi
-            options="--input-format --delimiter --encoding --rows -o --output --help" ;;
+            options="--input-format --delimiter --encoding --rows --compare -o --output --help" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

@@ -26,6 +26,7 @@
 // base_peak_per_byte (1 and a little).
 //
 //   build/rbench/bench/ktran_bench_readers --benchmark_filter=BM_Vcard
+//   KTRAN_READER_BENCH_MIB=256 build/rbench/bench/ktran_bench_readers ...
 //   scripts/bench-report.py --bench build/rbench/bench/ktran_bench_readers --fit-range 1:64
 #include <benchmark/benchmark.h>
 
@@ -582,10 +583,13 @@ void BM_Ical_ManyEvents(benchmark::State& state)
     RunReader(state, IcalManyEvents, EInputFormat::eIcal, IcalSchemaOnce(), ".ics", 2);
 }
 
-// 1, 2, 4, ..., 64 MiB.
+// 1, 2, 4, ..., 64 MiB, or up to the power of two that
+// KTRAN_READER_BENCH_MIB names, to see a trend on past the largest size.
 void Sizes(benchmark::internal::Benchmark* pBenchmark)
 {
-    for (int nMiB = 1; nMiB <= 64; nMiB *= 2)
+    const char* pszMost = std::getenv("KTRAN_READER_BENCH_MIB");
+    const long nMost = pszMost != nullptr && std::atol(pszMost) > 0 ? std::atol(pszMost) : 64;
+    for (long nMiB = 1; nMiB <= nMost; nMiB *= 2)
         pBenchmark->Arg(nMiB);
     pBenchmark->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -102,31 +102,46 @@ def near_miss(rng, source):
     return record
 
 
+FIELDS = [field["id"] for field in SCHEMA["fields"]]
+
+
+def pack(record):
+    """A record as one string: ten million of them fit in memory."""
+    return "\x1f".join(record[field] for field in FIELDS)
+
+
+def unpack(text):
+    return dict(zip(FIELDS, text.split("\x1f")))
+
+
 def write_csv(path, prefix, records):
     with open(path, "w", newline="", encoding="utf-8") as out:
         writer = csv.writer(out, lineterminator="\n")
-        writer.writerow(["_id"] + [field["id"] for field in SCHEMA["fields"]])
+        writer.writerow(["_id"] + FIELDS)
         for n, record in enumerate(records, 1):
-            writer.writerow(["%s%d" % (prefix, n)] + [record[field["id"]] for field in SCHEMA["fields"]])
+            writer.writerow(["%s%d" % (prefix, n)] + [record[field] for field in FIELDS])
 
 
 def generate(count, outdir, seed):
     rng = random.Random(seed)
-    people = [person(rng, n) for n in range(count)]
-    others = []
-    for n in range(count):
-        roll = rng.random()
-        if roll < 0.5:
-            others.append(twin(rng, rng.choice(people)))
-        elif roll < 0.7:
-            others.append(near_miss(rng, rng.choice(people)))
-        else:
-            others.append(person(rng, count + n))
+    people = [pack(person(rng, n)) for n in range(count)]
+
+    def others():
+        # B is written as it is made; A's records stay packed.
+        for n in range(count):
+            roll = rng.random()
+            if roll < 0.5:
+                yield twin(rng, unpack(rng.choice(people)))
+            elif roll < 0.7:
+                yield near_miss(rng, unpack(rng.choice(people)))
+            else:
+                yield person(rng, count + n)
+
     os.makedirs(outdir, exist_ok=True)
     with open(os.path.join(outdir, "schema.json"), "w", encoding="utf-8") as out:
         json.dump(SCHEMA, out, indent=2)
-    write_csv(os.path.join(outdir, "a.csv"), "a", people)
-    write_csv(os.path.join(outdir, "b.csv"), "b", others)
+    write_csv(os.path.join(outdir, "a.csv"), "a", (unpack(text) for text in people))
+    write_csv(os.path.join(outdir, "b.csv"), "b", others())
 
 
 def main():

@@ -1,10 +1,14 @@
 // The tool's record loader on arbitrary bytes. The first byte chooses how
-// the rest is read: CSV with a small fixed schema that has a field of every
-// type (so that every cell parser is reached), with columns the schema does
-// not know ignored or refused; or an address book or a calendar with its
-// built-in schema. Every input must load or end in the tool's own one-line
-// error.
-#include <cctype>
+// the rest is read: its two low bits pick CSV with a small fixed schema that
+// has a field of every type (so that every cell parser is reached), with
+// columns the schema does not know ignored or refused; or an address book
+// or a calendar with its built-in schema. Its higher bits pick the options
+// a user can add: an encoding named as --encoding names it, folding of
+// string values, and --strict. Every address book and calendar is taken,
+// quoted-printable and base64 values, CHARSET parameters and UTF-16 text
+// included: the readers hold memory in proportion to the input, and the
+// run's memory limit (scripts/fuzz.sh) fails an input that makes them take
+// more. Every input must load or end in the tool's own one-line error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,12 +40,12 @@ CSchema FixedSchema()
 // fault, whatever values the cells gave. Only the first records take part,
 // so that a file of many short rows stays quick: both the date sort and
 // matching every record are quadratic.
-constexpr int kRecordsUsed = 24;
+constexpr int g_nRecordsUsed = 24;
 
 void UseLoaded(CKTranDB& db, const CSchema& schema)
 {
     CKTranRec* pRecord = nullptr;
-    if (db.GetRecordCount() <= kRecordsUsed) {
+    if (db.GetRecordCount() <= g_nRecordsUsed) {
         db.BeginRecStatusSortLoop(1);
         int nWalked = 0;
         for (KRETURNCODE rc = db.MoveFirst(pRecord); rc == KRC_OK; rc = db.MoveNext(pRecord))
@@ -51,7 +55,7 @@ void UseLoaded(CKTranDB& db, const CSchema& schema)
             std::abort();
     }
     int nUsed = 0;
-    for (KRETURNCODE rc = db.MoveFirst(pRecord); rc == KRC_OK && nUsed < kRecordsUsed; rc = db.MoveNext(pRecord), ++nUsed) {
+    for (KRETURNCODE rc = db.MoveFirst(pRecord); rc == KRC_OK && nUsed < g_nRecordsUsed; rc = db.MoveNext(pRecord), ++nUsed) {
         CKTranRec* pMatch = nullptr;
         const KRETURNCODE rcMatch = db.GetMatchingRecord(pRecord, pMatch);
         if (rcMatch != KRC_OK && rcMatch != KRC_NODATA)
@@ -62,25 +66,11 @@ void UseLoaded(CKTranDB& db, const CSchema& schema)
     }
 }
 
-// The system vCard 2.1/3.0 parser takes memory without bound on some broken
-// quoted-printable cards: gigabytes from a few hundred bytes. The tool
-// refuses the shapes known to do it before the parser sees them, but a run
-// still finds rarer ones (a line that the parser joins differently from the
-// tool's check), so such cards stay out of this target until the tool can
-// bound the parser itself, and a run looks for everything else.
-bool IsQuotedPrintableCard(const std::uint8_t* pData, std::size_t nSize)
-{
-    static const char kNeedle[] = "QUOTED-PRINTABLE";
-    const std::size_t nNeedle = sizeof kNeedle - 1;
-    for (std::size_t i = 0; i + nNeedle <= nSize; ++i) {
-        std::size_t n = 0;
-        while (n < nNeedle && std::toupper(pData[i + n]) == kNeedle[n])
-            ++n;
-        if (n == nNeedle)
-            return true;
-    }
-    return false;
-}
+// The encodings a user may name (empty: UTF-8, or UTF-16 by its byte order
+// mark or its zero bytes), with a single-byte one, one that the byte order
+// mark may contradict and a multi-byte one with invalid sequences.
+const char* const g_apszEncodings[4] = {"", "windows-1252", "UTF-16LE", "SHIFT_JIS"};
+const EFold g_aeFolds[4] = {EFold::eNone, EFold::eUnicode, EFold::eAccents, EFold::eNone};
 
 }  // namespace
 
@@ -92,19 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     static const CSchema icalSchema = IcalSchema();
     if (nSize == 0)
         return 0;
+    const unsigned nChoice = pData[0];
     CInputOptions options;
     const CSchema* pSchema = &csvSchema;
-    switch (pData[0] % 4) {
+    switch (nChoice % 4) {
     case 0: options.eFormat = EInputFormat::eCsv; break;
     case 1: options.eFormat = EInputFormat::eCsv; options.bStrict = true; break;
-    case 2:
-        if (IsQuotedPrintableCard(pData + 1, nSize - 1))
-            return 0;
-        options.eFormat = EInputFormat::eVcard;
-        pSchema = &vcardSchema;
-        break;
+    case 2: options.eFormat = EInputFormat::eVcard; pSchema = &vcardSchema; break;
     default: options.eFormat = EInputFormat::eIcal; pSchema = &icalSchema; break;
     }
+    options.strEncoding = g_apszEncodings[(nChoice >> 2) % 4];
+    options.eFold = g_aeFolds[(nChoice >> 4) % 4];
+    if ((nChoice & 0x40) != 0)
+        options.bStrict = true;
     file.Fill(pData + 1, nSize - 1);
     try {
         CDatabase db(*pSchema);

@@ -157,12 +157,14 @@ TEST(IcalBounds, LongLinesReadInLinearTime)
         std::string strLines;
         std::string strSummary;     // as loaded
         const char* pszError = "";  // or why the event cannot be read
+        std::string strDescription = std::string();   // as loaded
     };
     const CCase cases[] = {
         {"one line of 32 MB", "SUMMARY:" + strSummary + "\r\n", strSummary},
         {"32 MB folded as exports fold", "SUMMARY:" + strFolded + "\r\n", strSummary},
         {"4 MB folded after every byte", "SUMMARY:" + strByteFolds + "\r\n", strSummary.substr(0, 4u << 20)},
-        {"a description of 32 MB beside the summary", "DESCRIPTION:" + strSummary + "\r\nSUMMARY:x\r\n", "x"},
+        {"a description of 32 MB beside the summary", "DESCRIPTION:" + strSummary + "\r\nSUMMARY:x\r\n", "x", "",
+         strSummary},
         {"parameters past what libical reads", "SUMMARY:x\r\nDTSTART" + Repeated(";X-P=\"a:b\"", 1000000) +
                                                       ":20261214T090000Z\r\n",
          "", "x.ics:7:1009: expected at most 100 parameters in DTSTART, got more (in the VEVENT that starts on line 4)"},
@@ -180,7 +182,9 @@ TEST(IcalBounds, LongLinesReadInLinearTime)
         EXPECT_EQ(result.strOut, "{\"id\":\"e\",\"status\":1,\"values\":{\"summary\":\"" + test.strSummary +
                                      "\",\"start_date\":" + (bStart ? "\"2026-12-14\"" : "null") +
                                      ",\"start_time\":" + (bStart ? "\"09:00:00\"" : "null") +
-                                     ",\"location\":\"\",\"last_modified\":null,\"dtstamp\":null}}\n");
+                                     ",\"location\":\"\",\"last_modified\":null,\"dtstamp\":null,\"end\":\"\","
+                                     "\"duration\":\"\",\"rrule\":\"\",\"status\":\"\",\"description\":\"" +
+                                     test.strDescription + "\"}}\n");
         EXPECT_EQ(result.strErr, "");
         EXPECT_EQ(result.nStatus, 0);
     }
@@ -225,7 +229,8 @@ TEST(IcalBounds, ZonesThatWouldExpandWithoutEndAreNotUsed)
                 g_strTail,
             Generous(), "dump");
         EXPECT_EQ(result.strOut, "{\"id\":\"e\",\"status\":1,\"values\":{\"summary\":\"\",\"start_date\":\"2026-12-14\","
-                                 "\"start_time\":\"09:00:00\",\"location\":\"\",\"last_modified\":null,\"dtstamp\":null}}\n");
+                                 "\"start_time\":\"09:00:00\",\"location\":\"\",\"last_modified\":null,\"dtstamp\":null,"
+                                 "\"end\":\"\",\"duration\":\"\",\"rrule\":\"\",\"status\":\"\",\"description\":\"\"}}\n");
         EXPECT_EQ(result.strErr, std::string("ktran: warning: x.ics:4:1: the VTIMEZONE 'Z' ") + test.pszWhy +
                                      "; its times are taken as written (floating)\n");
         EXPECT_EQ(result.nStatus, 0);

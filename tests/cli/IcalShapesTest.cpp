@@ -149,7 +149,7 @@ TEST(IcalShapes, EveryLineEndReadsAlike)
         const CRunResult result = RunKtran({"dump", "--format", "json", "x.ics"}, dir.Path());
         EXPECT_EQ(result.strOut, "{\"id\":\"a\",\"status\":1,\"values\":{\"summary\":\"Folded once\",\"start_date\":"
                                  "\"2026-12-14\",\"start_time\":\"09:00:00\",\"location\":\"\",\"last_modified\":null,"
-                                 "\"dtstamp\":null}}\n");
+                                 "\"dtstamp\":null,\"end\":\"\",\"duration\":\"\",\"rrule\":\"\",\"status\":\"\",\"description\":\"\"}}\n");
         EXPECT_EQ(ReaderLines(result.strErr),
                   "ktran: warning: x.ics:13:9: expected a day that is on the calendar in DTSTART, got "
                   "'20260231T090000Z' (in the VEVENT that starts on line 10) (skipped)\n");
@@ -264,7 +264,7 @@ TEST(IcalShapes, TimesAreTakenInTheirZones)
         dir.Write("x.ics", g_strHead + test.strZones + Event(std::string("UID:e\r\n") + test.pszStart + "\r\n") + g_strTail);
         const CRunResult result = RunKtran({"dump", "--format", "json", "x.ics"}, dir.Path());
         EXPECT_EQ(result.strOut, std::string("{\"id\":\"e\",\"status\":1,\"values\":{\"summary\":\"\",\"start_date\":\"") +
-                                     test.pszUtc + "\",\"location\":\"\",\"last_modified\":null,\"dtstamp\":null}}\n");
+                                     test.pszUtc + "\",\"location\":\"\",\"last_modified\":null,\"dtstamp\":null,\"end\":\"\",\"duration\":\"\",\"rrule\":\"\",\"status\":\"\",\"description\":\"\"}}\n");
         EXPECT_EQ(result.strErr, test.pszErr);
         EXPECT_EQ(result.nStatus, 0);
     }

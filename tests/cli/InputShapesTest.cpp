@@ -21,7 +21,7 @@ namespace {
 
 std::string Input(const std::string& strFile) { return "input/" + strFile; }
 
-const char* const g_pszCardEnd = ",\"bday\":null,\"rev\":null}}\n";
+const char* const g_pszCardEnd = ",\"bday\":null,\"rev\":null,\"more_email\":\"\",\"more_tel\":\"\",\"title\":\"\",\"adr\":\"\",\"url\":\"\",\"categories\":\"\",\"note\":\"\"}}\n";
 
 // The same text in UTF-16, as address books and spreadsheets save it.
 std::string Utf16(const std::string& strUtf8, bool bLittleEndian, bool bMark)
@@ -88,10 +88,10 @@ TEST(InputShapes, EncodedAddressBooksReadAsUtf8)
                   "input/legacy-cp1252.vcf:1:1: expected UTF-8 text in fn, got the byte 0xF1 (give the property a "
                   "CHARSET, or the file's encoding with --encoding)");
     const std::string strLegacy =
-        std::string("{\"id\":\"1\",\"status\":1,\"values\":{\"fn\":\"Bego\xC3\xB1" "a Pe\xC3\xB1" "a\",\"n\":\"Pe\xC3\xB1"
+        std::string("{\"id\":\"7ce955b3663e\",\"status\":1,\"values\":{\"fn\":\"Bego\xC3\xB1" "a Pe\xC3\xB1" "a\",\"n\":\"Pe\xC3\xB1"
                     "a;Bego\xC3\xB1" "a\",\"email\":\"\",\"tel\":\"+34 91 555 0105\",\"org\":\"\"") +
         g_pszCardEnd +
-        "{\"id\":\"2\",\"status\":1,\"values\":{\"fn\":\"H\xC3\xA9l\xC3\xA8ne Dubois\",\"n\":\"Dubois;H\xC3\xA9l\xC3\xA8"
+        "{\"id\":\"bd9756e7122b\",\"status\":1,\"values\":{\"fn\":\"H\xC3\xA9l\xC3\xA8ne Dubois\",\"n\":\"Dubois;H\xC3\xA9l\xC3\xA8"
         "ne\",\"email\":\"helene.dubois@example.fr\",\"tel\":\"+33 1 55 55 01 06\",\"org\":\"\"" +
         g_pszCardEnd;
     for (const char* pszEncoding : {"windows-1252", "ISO-8859-1", "latin1"}) {
@@ -144,7 +144,7 @@ TEST(InputShapes, EveryFormatReadsInEveryUtf16Form)
          "END:VEVENT\r\nEND:VCALENDAR\r\n",
          "{\"id\":\"e1\",\"status\":1,\"values\":{\"summary\":\"R\xC3\xA9union \xF0\x9F\x8E\xBB\",\"start_date\":"
          "\"2026-12-22\",\"start_time\":\"09:00:00\",\"location\":\"\",\"last_modified\":null,\"dtstamp\":"
-         "\"2026-12-01 08:00:00\"}}\n"},
+         "\"2026-12-01 08:00:00\",\"end\":\"\",\"duration\":\"\",\"rrule\":\"\",\"status\":\"\",\"description\":\"\"}}\n"},
     };
     const char* const pszSchema = R"({"application_type": 1, "exclusion": true, "fields": [
         {"id": "name", "type": "string", "code": 100}, {"id": "n", "type": "integer", "code": 101}]})";
@@ -247,10 +247,12 @@ TEST(InputShapes, ASepLineSetsTheDelimiter)
          {"schema", "init", Input("bookings-sep.csv")},
          "{\n  \"application_type\": 1,\n  \"exclusion\": true,\n  \"fields\": [\n"
          "    {\n      \"id\": \"Name\",\n      \"type\": \"string\",\n      \"code\": 100\n    },\n"
-         "    {\n      \"id\": \"Amount (EUR, net)\",\n      \"type\": \"string\",\n      \"code\": 101\n    },\n"
-         "    {\n      \"id\": \"Booked, local\",\n      \"type\": \"string\",\n      \"code\": 102\n    }\n"
+         "    {\n      \"id\": \"Amount (EUR, net)\",\n      \"type\": \"string\",\n      \"code\": 101,\n"
+         "      \"flags\": [\n        \"no_compare\"\n      ]\n    },\n"
+         "    {\n      \"id\": \"Booked, local\",\n      \"type\": \"string\",\n      \"code\": 102,\n"
+         "      \"flags\": [\n        \"no_compare\"\n      ]\n    }\n"
          "  ]\n}\n",
-         ""},
+         "ktran: note: compared: 'Name' (a name); the other 2 columns are no_compare\n"},
     });
     // Lines are the file's: the header is line 2.
     CScratchDir dir;
@@ -272,7 +274,8 @@ TEST(InputShapes, TheFirstLineTellsAnAddressBookOrCalendar)
     const std::string strInvitation =
         "{\"id\":\"inv-2026-12-22-standup@example.com\",\"status\":1,\"values\":{\"summary\":\"Stand-up\","
         "\"start_date\":\"2026-12-22\",\"start_time\":\"09:00:00\",\"location\":\"Room 4\",\"last_modified\":null,"
-        "\"dtstamp\":\"2026-12-15 08:00:00\"}}\n";
+        "\"dtstamp\":\"2026-12-15 08:00:00\",\"end\":\"2026-12-22 09:15:00\",\"duration\":\"\",\"rrule\":\"\","
+        "\"status\":\"\",\"description\":\"\"}}\n";
     const CCase cases[] = {
         {"a calendar saved as .txt, after a blank line, in lower case",
          {"dump", "--format", "json", Input("invitation.txt")}, nullptr, strInvitation},
@@ -368,8 +371,8 @@ TEST(InputShapes, ADirectoryIsOneAddressBook)
         {"walk", {"walk", Input("cards")}, "urn:uuid:5f0c2a1e-8d3b-4e6f-9a7c-1b2d3e4f5a6b\nbruno\nfamily\nfamily/2\n", ""},
         {"diff against an export",
          {"diff", Input("cards"), Input("cards-export.vcf")},
-         "same a1 = urn:uuid:5f0c2a1e-8d3b-4e6f-9a7c-1b2d3e4f5a6b\nchanged a2 = bruno\n"
-         "    tel: \"+55 21 5555-0108\" -> \"+55 21 5555-0199\"\nsame a3 = family/2\nnew a4\ngone family\n",
+         "same a1 = urn:uuid:5f0c2a1e-8d3b-4e6f-9a7c-1b2d3e4f5a6b (by content)\nchanged a2 = bruno (by content)\n"
+         "    tel: \"+55 21 5555-0108\" -> \"+55 21 5555-0199\"\nsame a3 = family/2 (by content)\nnew a4\ngone family\n",
          "ktran: A: 4 records, B: 4 records; same: 2, changed: 1, new: 1, gone: 1, claimed twice: 0\n"},
         {"the same with a slash",
          {"walk", Input("cards/")}, "urn:uuid:5f0c2a1e-8d3b-4e6f-9a7c-1b2d3e4f5a6b\nbruno\nfamily\nfamily/2\n", ""},
@@ -444,12 +447,12 @@ TEST(InputShapes, SkippedRecordsAreCounted)
     };
     const CCase cases[] = {
         {{"pair", "a.vcf", "b.vcf"}, "a\ta\n", "ktran: A: 1 record, B: 1 record, paired: 1, unpaired: 0, claimed twice: 0, skipped: 3\n"},
-        {{"diff", "a.vcf", "b.vcf"}, "same a = a\n",
+        {{"diff", "a.vcf", "b.vcf"}, "same a = a (by identity)\n",
          "ktran: A: 1 record, B: 1 record; same: 1, changed: 0, new: 0, gone: 0, claimed twice: 0, skipped: 3\n"},
         {{"walk", "b.vcf"}, "a\n", "ktran: b.vcf: 2 records skipped\n"},
         {{"dump", "--format", "json", "a.vcf"},
          "{\"id\":\"a\",\"status\":1,\"values\":{\"fn\":\"A\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\","
-         "\"bday\":null,\"rev\":null}}\n",
+         "\"bday\":null,\"rev\":null,\"more_email\":\"\",\"more_tel\":\"\",\"title\":\"\",\"adr\":\"\",\"url\":\"\",\"categories\":\"\",\"note\":\"\"}}\n",
          "ktran: a.vcf: 1 record skipped\n"},
     };
     for (const CCase& test : cases) {

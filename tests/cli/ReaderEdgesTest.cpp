@@ -11,8 +11,10 @@
 
 namespace {
 
-const char* const kRecord = "{\"id\":\"1\",\"status\":1,\"values\":";
-const char* const kNoDates = ",\"bday\":null,\"rev\":null}}\n";
+const char* const kNoDates = ",\"bday\":null,\"rev\":null";
+// The fields of a card that holds none of the properties no pairing looks at.
+const char* const kNoOthers = ",\"more_email\":\"\",\"more_tel\":\"\",\"title\":\"\",\"adr\":\"\",\"url\":\"\","
+                              "\"categories\":\"\",\"note\":\"\"}}\n";
 
 CRunResult DumpScratchFile(const std::string& strFile, const std::string& strData)
 {
@@ -85,29 +87,36 @@ TEST(ReaderEdges, CardsReadAsExportsWriteThem)
     struct CCase {
         const char* pszName;
         std::string strCard;
+        const char* pszId;       // the digest of the card's content
         const char* pszValues;   // fn, n, email, tel and org as the dump writes them
     };
     const CCase cases[] = {
         // Unfolding drops the line break and one blank, with or without CR.
         {"3.0 folded with bare line feeds",
          "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\n  Lee\nN:Lee;Ann\nEMAIL:ann@\n example.org\nEND:VCARD\n",
+         "a20b1ab78325",
          "{\"fn\":\"Ann Lee\",\"n\":\"Lee;Ann\",\"email\":\"ann@example.org\",\"tel\":\"\",\"org\":\"\""},
         {"a name of one part stands for the full name", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith\r\nEND:VCARD\r\n",
+         "302cd7f79b3a",
          "{\"fn\":\"Smith\",\"n\":\"Smith\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
         {"an unknown CHARSET keeps ASCII text", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-UNKNOWN:Ann\r\nEND:VCARD\r\n",
+         "db7bf19853be",
          "{\"fn\":\"Ann\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
         {"an empty quoted-printable value before END",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:\r\nEND:VCARD\r\n",
+         "3bf7fd980cbd",
          "{\"fn\":\"\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
         {"a known CHARSET is converted",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1:Caf\xe9\r\nEND:VCARD\r\n",
+         "8407633b5651",
          "{\"fn\":\"Caf\xc3\xa9\",\"n\":\"\",\"email\":\"\",\"tel\":\"\",\"org\":\"\""},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);
         const CRunResult result = DumpScratchFile("x.vcf", test.strCard);
         EXPECT_EQ(result.strErr, "");
-        EXPECT_EQ(result.strOut, std::string(kRecord) + test.pszValues + kNoDates);
+        EXPECT_EQ(result.strOut, std::string("{\"id\":\"") + test.pszId + "\",\"status\":1,\"values\":" + test.pszValues +
+                                     kNoDates + kNoOthers);
         EXPECT_EQ(result.nStatus, 0);
     }
 }
@@ -134,11 +143,12 @@ TEST(ReaderEdges, WhereTheCardsComeFrom)
         const char* pszOut;
     };
     const CCase cases[] = {
-        {"empty lines between cards", {"walk", "cards.vcf"}, nullptr, "1\n2\n"},
-        {"upper-case extension", {"walk", "CARDS.VCF"}, nullptr, "1\n2\n"},
-        {"vCards on standard input", {"walk", "--input-format", "vcard", "-"}, "cards.vcf", "1\n2\n"},
+        // Cards A and B, known by the digests of their content.
+        {"empty lines between cards", {"walk", "cards.vcf"}, nullptr, "e027a43fee9a\n0227a4487ce5\n"},
+        {"upper-case extension", {"walk", "CARDS.VCF"}, nullptr, "e027a43fee9a\n0227a4487ce5\n"},
+        {"vCards on standard input", {"walk", "--input-format", "vcard", "-"}, "cards.vcf", "e027a43fee9a\n0227a4487ce5\n"},
         {"events on standard input", {"walk", "--input-format", "ical", "-"}, "events.ics", "e1\n"},
-        {"no line break after the last card", {"walk", "unended.vcf"}, nullptr, "1\n2\n"},
+        {"no line break after the last card", {"walk", "unended.vcf"}, nullptr, "e027a43fee9a\n0227a4487ce5\n"},
         {"no line break after the calendar", {"walk", "unended.ics"}, nullptr, "e1\n"},
     };
     for (const CCase& test : cases) {

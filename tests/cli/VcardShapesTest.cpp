@@ -28,15 +28,19 @@
 
 namespace {
 
-const std::string g_strNoDates = ",\"bday\":null,\"rev\":null}}\n";
+const std::string g_strNoDates = ",\"bday\":null,\"rev\":null";
 
-// The record dump --format json gives for a card numbered nId without UID
-// and dates, from its fn, n, email, tel and org.
-std::string Record(int nId, const std::string& strFn, const std::string& strN, const std::string& strEmail,
-                   const std::string& strTel, const std::string& strOrg)
+// The record dump --format json gives for a card without UID and dates,
+// known by the digest strId of its content, from its fn, n, email, tel and
+// org, and the later TELs and the NOTEs (as JSON text).
+std::string Record(const std::string& strId, const std::string& strFn, const std::string& strN,
+                   const std::string& strEmail, const std::string& strTel, const std::string& strOrg,
+                   const std::string& strMoreTel = "", const std::string& strNote = "")
 {
-    return "{\"id\":\"" + std::to_string(nId) + "\",\"status\":1,\"values\":{\"fn\":\"" + strFn + "\",\"n\":\"" + strN +
-           "\",\"email\":\"" + strEmail + "\",\"tel\":\"" + strTel + "\",\"org\":\"" + strOrg + "\"" + g_strNoDates;
+    return "{\"id\":\"" + strId + "\",\"status\":1,\"values\":{\"fn\":\"" + strFn + "\",\"n\":\"" + strN +
+           "\",\"email\":\"" + strEmail + "\",\"tel\":\"" + strTel + "\",\"org\":\"" + strOrg + "\"" + g_strNoDates +
+           ",\"more_email\":\"\",\"more_tel\":\"" + strMoreTel +
+           "\",\"title\":\"\",\"adr\":\"\",\"url\":\"\",\"categories\":\"\",\"note\":\"" + strNote + "\"}}\n";
 }
 
 CRunResult DumpScratchFile(const std::string& strData, const std::vector<std::string>& extraArgs = {})
@@ -124,7 +128,7 @@ TEST(VcardShapes, EightBitTextIsConvertedByItsCharsetOrLeftToTheUtf8Check)
         DumpScratchFile("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Pe\xf1" "a;In\xe9s\r\n"
                         "ORG;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:=80uro Caf=E9\r\nEND:VCARD\r\n");
     EXPECT_EQ(converted.strErr, "");
-    EXPECT_EQ(converted.strOut, Record(1, "Inés Peña", "Peña;Inés", "", "", "€uro Café"));
+    EXPECT_EQ(converted.strOut, Record("91a992336f1c", "Inés Peña", "Peña;Inés", "", "", "€uro Café"));
     EXPECT_EQ(converted.nStatus, 0);
 
     const CRunResult refused = DumpScratchFile("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Bo\r\nEND:VCARD\r\n"
@@ -149,7 +153,7 @@ TEST(VcardShapes, CardsOfThousandsOfPropertiesReadWhole)
         strCard += "EMAIL:many@example.org\r\nEND:VCARD\r\n";
         const CRunResult result = DumpScratchFile(strCard);
         EXPECT_EQ(result.strErr, "");
-        EXPECT_EQ(result.strOut, Record(1, "Many", "", "many@example.org", "", ""));
+        EXPECT_EQ(result.strOut, Record("6186b1485487", "Many", "", "many@example.org", "", ""));
         EXPECT_EQ(result.nStatus, 0);
     }
 }
@@ -205,7 +209,9 @@ TEST(VcardShapes, HostileCardsEndWithinBoundedTimeAndMemory)
 {
     const std::string strHead = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\n";
     const std::string strEnd = "END:VCARD\r\n";
-    const std::string strBo = Record(1, "Bo", "", "", "", "");
+    // The card of strHead and strEnd, and with an empty NOTE.
+    const std::string strBo = Record("d65c283302e4", "Bo", "", "", "", "");
+    const std::string strBoEmptyNote = Record("46157719083c", "Bo", "", "", "", "");
     const std::string strQpFault = "cannot read this vCard 2.1: '=' in a quoted-printable value must be followed by "
                                    "two upper-case hex digits or a line break\n";
     struct CCase {
@@ -221,24 +227,27 @@ TEST(VcardShapes, HostileCardsEndWithinBoundedTimeAndMemory)
          "", "ktran: x.vcf:4:1: cannot read this vCard 2.1: expected a property (NAME:value), got "
              "'NOTE;QUOTED-PRINTABLE'\n"},
         {"empty quoted-printable value, no line break after END",
-         strHead + "NOTE;ENCODING=QUOTED-PRINTABLE:\r\nEND:VCARD", strBo, ""},
+         strHead + "NOTE;ENCODING=QUOTED-PRINTABLE:\r\nEND:VCARD", strBoEmptyNote, ""},
         {"base64 parameters going on on the next line", strHead + "PHOTO;BASE64\r\n:QUJD\r\n" + strEnd, "",
          "ktran: x.vcf:4:1: cannot read this vCard 2.1: expected a property (NAME:value), got 'PHOTO;BASE64'\n"},
-        {"base64 and quoted-printable at once", strHead + "NOTE;BASE64;QUOTED-PRINTABLE:2\r\n" + strEnd, strBo, ""},
+        {"base64 and quoted-printable at once", strHead + "NOTE;BASE64;QUOTED-PRINTABLE:2\r\n" + strEnd,
+         Record("ec795fce5aca", "Bo", "", "", "", "", "", "2"), ""},
         {"4.0, 200000 properties",
-         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo\r\n" + Repeated("NOTE;TYPE=work:a note\r\n", 200000) + strEnd, strBo,
-         ""},
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo\r\n" + Repeated("NOTE;TYPE=work:a note\r\n", 200000) + strEnd,
+         Record("4e48949a37e4", "Bo", "", "", "", "", "", Repeated("a note\\n", 199999) + "a note"), ""},
         {"3.0, 200000 properties",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\n" + Repeated("item1.TEL;TYPE=\"x\":1\r\n", 200000) + strEnd,
-         Record(1, "Bo", "", "", "1", ""), ""},
+         Record("8dae7d0f46e4", "Bo", "", "", "1", "", Repeated("1\\n", 199998) + "1"), ""},
         {"200000 soft breaks", strHead + "NOTE;QUOTED-PRINTABLE:" + Repeated("a=\r\n", 200000) + "b\r\n" + strEnd,
-         strBo, ""},
-        {"200000 folds", strHead + "NOTE:" + Repeated("a\r\n ", 200000) + "b\r\n" + strEnd, strBo, ""},
+         Record("550d1524ec5a", "Bo", "", "", "", "", "", Repeated("a", 200000) + "b"), ""},
+        {"200000 folds", strHead + "NOTE:" + Repeated("a\r\n ", 200000) + "b\r\n" + strEnd,
+         Record("f0f46c00001a", "Bo", "", "", "", "", "", Repeated("a ", 200000) + "b"), ""},
         {"a base64 photo of 8 MB", strHead + "PHOTO;ENCODING=BASE64:" + Repeated("QUJD\r\n ", 1 << 21) + "\r\n\r\n" + strEnd,
-         strBo, ""},
+         Record("3f902f5ed478", "Bo", "", "", "", ""), ""},
         {"a million CRs", strHead + Repeated("\r", 1000000) + strEnd, strBo, ""},
         {"AGENT in AGENT, 100000 deep",
-         strHead + Repeated("AGENT:\r\nBEGIN:VCARD\r\n", 100000) + Repeated(strEnd, 100000) + strEnd, strBo, ""},
+         strHead + Repeated("AGENT:\r\nBEGIN:VCARD\r\n", 100000) + Repeated(strEnd, 100000) + strEnd,
+         Record("58bb9149557f", "Bo", "", "", "", ""), ""},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);

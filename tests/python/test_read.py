@@ -191,7 +191,9 @@ class PathsTest(unittest.TestCase):
         for label, a, b, schema, ktran_options in self.CASES:
             with self.subTest(label):
                 options = self.options(ktran_options)
-                expected = parse_tsv_pairs(ktran("pair", *ktran_options, *self.schema_args(schema), a, b))
+                # The module pairs by content; ktran pairs cards and events
+                # by UID first unless told not to.
+                expected = parse_tsv_pairs(ktran("pair", "--by-content", *ktran_options, *self.schema_args(schema), a, b))
                 self.assertTrue(any(a_id for _, a_id in expected))
                 self.assertEqual(ktrandb.pair(a, b, schema, **options), expected)
                 read_schema, a_rows = ktrandb.read(a, schema, **options)
@@ -206,7 +208,7 @@ class PathsTest(unittest.TestCase):
             if ktran_options:
                 continue   # the rows read under a fold hold the folded text, which diff shows
             with self.subTest(label):
-                out = ktran("diff", "--format", "json", "--explain", *self.schema_args(schema), a, b)
+                out = ktran("diff", "--by-content", "--format", "json", "--explain", *self.schema_args(schema), a, b)
                 expected = [json.loads(line) for line in out.splitlines()]
                 self.assertEqual(ktrandb.diff(a, b, schema, explain=True), expected)
                 read_schema, a_rows = ktrandb.read(a, schema)

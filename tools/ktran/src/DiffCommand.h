@@ -9,6 +9,7 @@
 
 #include "DiffOutput.h"
 #include "SchemaOptions.h"
+#include "recordfiles/Pairing.h"
 
 struct CDiffOptions {
     CSchemaOptions schema;
@@ -17,6 +18,7 @@ struct CDiffOptions {
     EDiffFormat eFormat = EDiffFormat::eText;
     bool bColor = false;
     bool bExplain = false;
+    EPairBy ePairBy = EPairBy::eAuto;   // --by-id, --by-content
 };
 
 // What a synchronisation of A with B would do, record by record;

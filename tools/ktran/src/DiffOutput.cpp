@@ -48,6 +48,17 @@ std::string TsvCell(const std::string& strText)
 
 std::string TsvValue(const CLoadedValue& value) { return value.bPresent ? TsvCell(value.strRaw) : std::string(); }
 
+// How a pair paired, when the diff pairs by identity first.
+const char* ByName(const CDiffEntry& entry) { return entry.bByIdentity ? "identity" : "content"; }
+
+std::string OtherText(const CLoadedRecord& record, const std::string& strName)
+{
+    const CLoadedOther* pOther = FindOther(record, strName);
+    return pOther != nullptr ? pOther->strText : std::string();
+}
+
+constexpr const char* g_pszNotInSchema = "not in the schema";
+
 std::string TsvRow(const std::vector<std::string>& cells)
 {
     std::string strRow;
@@ -92,10 +103,24 @@ private:
         }
         const CLoadedRecord& a = m_diff.recordsA[entry.nA];
         m_strOut += (entry.eKind == EDiffKind::eSame ? Kind("same", "2") : Kind("changed", "33")) + " " + b.strId +
-                    " = " + a.strId + "\n";
+                    " = " + a.strId + (m_diff.bByIdentity ? std::string(" (by ") + ByName(entry) + ")" : "") + "\n";
         for (size_t nField : entry.changed)
             m_strOut += "    " + m_diff.schema.fields[nField].strId + ": " + Quoted(a.values[nField]) + " -> " +
                         Quoted(b.values[nField]) + "\n";
+        if (entry.others.empty())
+            return;
+        m_strOut += "    other properties differ: ";
+        for (size_t i = 0; i < entry.others.size(); ++i)
+            m_strOut += (i == 0 ? "" : ", ") + ShownName(entry.others[i]);
+        m_strOut += "\n";
+    }
+
+    // A name as a CSV header gives it may hold anything.
+    static std::string ShownName(const std::string& strName)
+    {
+        return strName.find_first_of(", \t\r\n\"") == std::string::npos
+                   ? strName
+                   : COrderedJson(strName).dump(-1, ' ', false, COrderedJson::error_handler_t::replace);
     }
 
     const CDiff& m_diff;
@@ -103,35 +128,61 @@ private:
     std::string m_strOut;
 };
 
+// The tsv rows, with the column "by" when the diff pairs by identity first.
+class CTsvRows {
+public:
+    explicit CTsvRows(bool bBy) : m_bBy(bBy) {}
+
+    void Add(std::vector<std::string> cells, const char* pszBy = "")
+    {
+        if (m_bBy)
+            cells.push_back(pszBy);
+        m_strOut += TsvRow(cells);
+    }
+
+    std::string& Text() { return m_strOut; }
+
+private:
+    bool m_bBy;
+    std::string m_strOut;
+};
+
 std::string FormatTsv(const CDiff& diff)
 {
-    std::string strOut = TsvRow({"kind", "b", "a", "field", "a_value", "b_value", "why"});
+    std::string strOut = TsvRow(diff.bByIdentity
+                                    ? std::vector<std::string>{"kind", "b", "a", "field", "a_value", "b_value", "why", "by"}
+                                    : std::vector<std::string>{"kind", "b", "a", "field", "a_value", "b_value", "why"});
+    CTsvRows rows(diff.bByIdentity);
     for (const CDiffEntry& entry : diff.entries) {
         const CLoadedRecord& b = diff.recordsB[entry.nB];
         if (entry.eKind == EDiffKind::eNew) {
-            strOut += TsvRow({"new", b.strId, "", "", "", "", ""});
+            rows.Add({"new", b.strId, "", "", "", "", ""});
             if (!entry.closest || !entry.closest->bFound)
                 continue;
             const CLoadedRecord& a = diff.recordsA[entry.closest->nA];
             for (const CFieldMismatch& mismatch : entry.closest->mismatches)
-                strOut += TsvRow({"closest", b.strId, a.strId, diff.schema.fields[mismatch.nField].strId,
-                                  TsvValue(a.values[mismatch.nField]), TsvValue(b.values[mismatch.nField]),
-                                  mismatch.strWhy});
+                rows.Add({"closest", b.strId, a.strId, diff.schema.fields[mismatch.nField].strId,
+                          TsvValue(a.values[mismatch.nField]), TsvValue(b.values[mismatch.nField]), mismatch.strWhy});
             continue;
         }
         const CLoadedRecord& a = diff.recordsA[entry.nA];
         if (entry.eKind == EDiffKind::eSame)
-            strOut += TsvRow({"same", b.strId, a.strId, "", "", "", ""});
+            rows.Add({"same", b.strId, a.strId, "", "", "", ""}, ByName(entry));
         for (size_t nField : entry.changed)
-            strOut += TsvRow({"changed", b.strId, a.strId, diff.schema.fields[nField].strId,
-                              TsvValue(a.values[nField]), TsvValue(b.values[nField]), ""});
+            rows.Add({"changed", b.strId, a.strId, diff.schema.fields[nField].strId, TsvValue(a.values[nField]),
+                      TsvValue(b.values[nField]), ""},
+                     ByName(entry));
+        for (const std::string& strName : entry.others)
+            rows.Add({"changed", b.strId, a.strId, TsvCell(strName), TsvCell(OtherText(a, strName)),
+                      TsvCell(OtherText(b, strName)), g_pszNotInSchema},
+                     ByName(entry));
     }
     for (size_t nA : diff.gone)
-        strOut += TsvRow({"gone", "", diff.recordsA[nA].strId, "", "", "", ""});
+        rows.Add({"gone", "", diff.recordsA[nA].strId, "", "", "", ""});
     for (const CClaimedTwice& claimed : diff.claimedTwice)
         for (size_t nB : claimed.claimants)
-            strOut += TsvRow({"claimed twice", diff.recordsB[nB].strId, diff.recordsA[claimed.nA].strId, "", "", "", ""});
-    return strOut;
+            rows.Add({"claimed twice", diff.recordsB[nB].strId, diff.recordsA[claimed.nA].strId, "", "", "", ""});
+    return strOut + rows.Text();
 }
 
 std::string JsonLine(const COrderedJson& object)
@@ -150,6 +201,8 @@ std::string FormatJson(const CDiff& diff)
         if (entry.eKind != EDiffKind::eNew) {
             const CLoadedRecord& a = diff.recordsA[entry.nA];
             object["a"] = a.strId;
+            if (diff.bByIdentity)
+                object["by"] = ByName(entry);
             if (entry.eKind == EDiffKind::eChanged) {
                 COrderedJson fields = COrderedJson::array();
                 for (size_t nField : entry.changed)
@@ -157,6 +210,12 @@ std::string FormatJson(const CDiff& diff)
                                       {"a", JsonValue(a.values[nField])},
                                       {"b", JsonValue(b.values[nField])}});
                 object["fields"] = fields;
+            }
+            if (!entry.others.empty()) {
+                COrderedJson others = COrderedJson::array();
+                for (const std::string& strName : entry.others)
+                    others.push_back({{"name", strName}, {"a", OtherText(a, strName)}, {"b", OtherText(b, strName)}});
+                object["others"] = others;
             }
         } else if (entry.closest) {
             object["closest"] = COrderedJson::parse(ClosestJson(diff.schema, diff.recordsA, b, *entry.closest));

@@ -18,6 +18,11 @@ enum class EDiffFormat { eText, eTsv, eJson };
 // tsv: a header, then one row per record (per changed field, per claimant)
 // with the columns kind, b, a, field, a_value, b_value, why.
 // json: one object per line.
+// What no field holds and differs follows the fields: text "other
+// properties differ: X, Y"; tsv a row per name, its texts as values and
+// "not in the schema" as why; json "others": [{"name", "a", "b"}]. With
+// diff.bByIdentity a pair also says how it paired: text "(by identity)" or
+// "(by content)" after "same b1 = a1"; tsv one more column, by; json "by".
 std::string FormatDiff(const CDiff& diff, EDiffFormat eFormat, bool bColor);
 
 // The explanation of one record of B without a twin as indented lines of

@@ -29,16 +29,17 @@ void Explain(const CSchema& schema, const CLoadedRecords& recordsA, const CLoade
 
 std::string RunPair(const CPairOptions& options, std::string& strSummary, std::string& strExplanations)
 {
-    const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA);
+    const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA, options.strPathB);
     CLoadedRecords recordsA, recordsB;
     CPairRequest request{schema, options.strPathA, options.strPathB, options.schema.input};
     request.bShowProgress = options.schema.bShowProgress;
     request.bListUnpairedA = options.bUnpairedA;
+    request.bByIdentity = PairsByIdentity(options.ePairBy, FormatOf(options.schema.input, options.strPathA));
     if (options.bExplain) {
         request.pValuesA = &recordsA;
         request.pValuesB = &recordsB;
     }
-    CPairing pairing = PairFiles(request);
+    CPairing pairing = PairSides(request, options.schema);
     if (options.bExplain)
         Explain(schema, recordsA, recordsB, pairing.pairs, options.eFormat == EPairFormat::eJson, strExplanations);
 
@@ -49,5 +50,5 @@ std::string RunPair(const CPairOptions& options, std::string& strSummary, std::s
                  ", paired: " + std::to_string(nPaired) +
                  ", unpaired: " + std::to_string(static_cast<long>(pairing.pairs.size()) - nPaired) +
                  ", claimed twice: " + std::to_string(pairing.nClaimedTwice) + SkippedNote(pairing) + "\n";
-    return FormatPairs(pairing.pairs, options.eFormat, options.bHeader, pairing.unpairedA);
+    return FormatPairs(pairing.pairs, options.eFormat, options.bHeader, pairing.unpairedA, request.bByIdentity);
 }

@@ -18,6 +18,7 @@ struct CPairOptions {
     bool bHeader = false;   // a header line for the tsv format
     bool bExplain = false;  // why each record of B without a twin has none
     bool bUnpairedA = false;   // A's records without a twin, after B's lines
+    EPairBy ePairBy = EPairBy::eAuto;   // --by-id, --by-content
 };
 
 // The pairs, one line per record of B; strSummary receives the counts line,

@@ -35,13 +35,15 @@ std::string FormatCsv(const std::vector<CPair>& pairs, const std::vector<std::st
     return strOut;
 }
 
-std::string FormatJson(const std::vector<CPair>& pairs, const std::vector<std::string>& unpairedA)
+std::string FormatJson(const std::vector<CPair>& pairs, const std::vector<std::string>& unpairedA, bool bByIdentity)
 {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const CPair& pair : pairs) {
         nlohmann::ordered_json entry;
         entry["b"] = pair.strB;
         entry["a"] = pair.bPaired ? nlohmann::ordered_json(pair.strA) : nlohmann::ordered_json(nullptr);
+        if (bByIdentity && pair.bPaired)
+            entry["by"] = pair.bByIdentity ? "identity" : "content";
         if (!pair.strClosestJson.empty())
             entry["closest"] = nlohmann::ordered_json::parse(pair.strClosestJson);
         array.push_back(entry);
@@ -54,11 +56,11 @@ std::string FormatJson(const std::vector<CPair>& pairs, const std::vector<std::s
 } // namespace
 
 std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader,
-                        const std::vector<std::string>& unpairedA)
+                        const std::vector<std::string>& unpairedA, bool bByIdentity)
 {
     switch (eFormat) {
     case EPairFormat::eCsv: return FormatCsv(pairs, unpairedA);
-    case EPairFormat::eJson: return FormatJson(pairs, unpairedA);
+    case EPairFormat::eJson: return FormatJson(pairs, unpairedA, bByIdentity);
     case EPairFormat::eTsv: break;
     }
     return FormatTsv(pairs, bHeader, unpairedA);

@@ -17,7 +17,9 @@ enum class EPairFormat { eTsv, eCsv, eJson };
 // "closest" object under --explain.
 // The records of A in unpairedA follow B's, with no record of B: "-<TAB>a",
 // ",a", {"b": null, "a": id}.
+// With bByIdentity (records paired by identity first) each paired json
+// entry also says how it paired: "by": "identity" or "content".
 std::string FormatPairs(const std::vector<CPair>& pairs, EPairFormat eFormat, bool bHeader = false,
-                        const std::vector<std::string>& unpairedA = {});
+                        const std::vector<std::string>& unpairedA = {}, bool bByIdentity = false);
 
 #endif

@@ -70,7 +70,129 @@ struct CSchemaArgs {
     std::string strEncoding;
     std::string strFold = "none";
     bool bStrict = false;
+    // --compare, and for pair and diff --map, --map-a, --map-b: each value
+    // a list, as given.
+    std::vector<std::string> compare, maps, mapsA, mapsB;
 };
+
+// A name of a --compare or --map list as typed: its characters, and which
+// of them were inside quotes.
+struct CTypedName {
+    std::string strText;
+    std::vector<bool> quoted;
+
+    void Add(char ch, bool bQuoted)
+    {
+        strText += ch;
+        quoted.push_back(bQuoted);
+    }
+
+    // Without the blanks outside quotes at either end.
+    std::string Trimmed() const
+    {
+        size_t nStart = 0, nEnd = strText.size();
+        while (nStart < nEnd && strText[nStart] == ' ' && !quoted[nStart])
+            ++nStart;
+        while (nEnd > nStart && strText[nEnd - 1] == ' ' && !quoted[nEnd - 1])
+            --nEnd;
+        return strText.substr(nStart, nEnd - nStart);
+    }
+};
+
+// One value of --compare or --map: names separated by commas, the blanks
+// around each dropped; in double quotes a name may hold commas, equals signs
+// and blanks ("" inside for a quote). With bPairs each item is COLUMN=NAME.
+// Empty when the value is well formed, else what is wrong with it.
+std::string SplitNames(const std::string& strText, bool bPairs, std::vector<std::vector<std::string>>& items)
+{
+    items.clear();
+    std::vector<CTypedName> parts(1);
+    const auto finishItem = [&]() -> std::string {
+        std::vector<std::string> item;
+        std::string strItem;
+        for (const CTypedName& part : parts) {
+            item.push_back(part.Trimmed());
+            strItem += (strItem.empty() && item.size() == 1 ? "" : "=") + item.back();
+        }
+        parts.assign(1, CTypedName());
+        if (bPairs && item.size() != 2)
+            return "expected COLUMN=NAME, got '" + strItem + "'";
+        for (const std::string& strName : item)
+            if (strName.empty())
+                return bPairs ? "expected COLUMN=NAME, got '" + strItem + "'"
+                              : std::string("expected column names separated by commas, got an empty one");
+        items.push_back(item);
+        return std::string();
+    };
+    bool bQuoted = false;
+    for (size_t i = 0; i < strText.size(); ++i) {
+        const char ch = strText[i];
+        if (bQuoted && ch == '"' && i + 1 < strText.size() && strText[i + 1] == '"') {
+            parts.back().Add('"', true);
+            ++i;
+        } else if (ch == '"') {
+            bQuoted = !bQuoted;
+        } else if (bQuoted) {
+            parts.back().Add(ch, true);
+        } else if (ch == ',') {
+            const std::string strError = finishItem();
+            if (!strError.empty())
+                return strError;
+        } else if (ch == '=' && bPairs) {
+            parts.emplace_back();
+        } else {
+            parts.back().Add(ch, false);
+        }
+    }
+    if (bQuoted)
+        return "expected a closing quote in '" + strText + "'";
+    return finishItem();
+}
+
+// The names of the --compare values, each once.
+std::vector<std::string> ComparedNames(const std::vector<std::string>& values)
+{
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> items;
+    for (const std::string& strValue : values) {
+        SplitNames(strValue, false, items);
+        for (const std::vector<std::string>& item : items)
+            if (std::find(names.begin(), names.end(), item[0]) == names.end())
+                names.push_back(item[0]);
+    }
+    return names;
+}
+
+// The renames of side A (bSideB false) or B: --map's, then the side's own.
+// Empty when they agree, else what is wrong: a column renamed twice, or
+// two columns renamed alike.
+std::string SideRenames(const CSchemaArgs& args, bool bSideB, std::vector<std::pair<std::string, std::string>>& renames)
+{
+    renames.clear();
+    std::vector<const char*> options;
+    std::vector<std::vector<std::string>> items;
+    std::string strError;
+    const auto add = [&](const std::vector<std::string>& values, const char* pszOption) {
+        for (const std::string& strValue : values) {
+            SplitNames(strValue, true, items);
+            for (const std::vector<std::string>& item : items) {
+                for (size_t i = 0; i < renames.size() && strError.empty(); ++i) {
+                    if (renames[i].first == item[0])
+                        strError = std::string(options[i]) + (options[i] == pszOption ? "" : std::string(" and ") + pszOption) +
+                                   " rename '" + item[0] + "' twice";
+                    else if (renames[i].second == item[1])
+                        strError = std::string(pszOption) + ": '" + renames[i].first + "' and '" + item[0] +
+                                   "' are both renamed '" + item[1] + "'";
+                }
+                renames.emplace_back(item[0], item[1]);
+                options.push_back(pszOption);
+            }
+        }
+    };
+    add(args.maps, "--map");
+    add(bSideB ? args.mapsB : args.mapsA, bSideB ? "--map-b" : "--map-a");
+    return strError;
+}
 
 // "," ";" "tab" or any one character; empty for detection.
 char DelimiterOf(const std::string& strDelimiter)
@@ -97,6 +219,35 @@ void AddInputOptions(CLI::App& command, CSchemaArgs& args)
             return IsKnownEncoding(strValue) ? std::string()
                                              : "unknown encoding '" + strValue + "' (iconv --list names the known ones)";
         });
+}
+
+// A list option (--compare, --map): comma-separated names, the option
+// repeatable, one value after each.
+void AddNameList(CLI::App& command, const char* pszName, std::vector<std::string>& values, bool bPairs,
+                 const char* pszType, const char* pszText)
+{
+    command.add_option(pszName, values, pszText)
+        ->type_name(pszType)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check([bPairs](const std::string& strValue) {
+            std::vector<std::vector<std::string>> items;
+            return SplitNames(strValue, bPairs, items);
+        });
+}
+
+// pair and diff: the fields that decide, and columns renamed before the
+// load.
+void AddKeyOptions(CLI::App& command, CSchemaArgs& args)
+{
+    AddNameList(command, "--compare", args.compare, false, "COLUMNS",
+                "Compare these fields and no others, such as name,email; without --schema the schema is made from "
+                "the CSV headers");
+    AddNameList(command, "--map", args.maps, true, "COLUMN=NAME,...",
+                "Load the columns of both files under other names, such as 'Full Name=name'");
+    AddNameList(command, "--map-a", args.mapsA, true, "COLUMN=NAME,...", "The same for A alone");
+    AddNameList(command, "--map-b", args.mapsB, true, "COLUMN=NAME,...", "The same for B alone");
 }
 
 void AddSchemaOptions(CLI::App& command, CSchemaArgs& args)
@@ -142,6 +293,9 @@ CSchemaOptions ToSchemaOptions(const CSchemaArgs& args)
         options.bExclusion = args.strExclusion == "on";
     options.input = ToInputOptions(args);
     options.bShowProgress = isatty(STDERR_FILENO) != 0;
+    options.compare = ComparedNames(args.compare);
+    SideRenames(args, false, options.renamesA);
+    SideRenames(args, true, options.renamesB);
     return options;
 }
 
@@ -172,14 +326,28 @@ void AddOutputOption(CLI::App& command, CCommandLine& line)
         });
 }
 
+// --by-id and --by-content: how records pair (EPairBy), one or neither.
+void AddPairByOptions(CLI::App& command, EPairBy& ePairBy)
+{
+    CLI::Option* pById = command.add_flag_callback(
+        "--by-id", [&ePairBy] { ePairBy = EPairBy::eIdentity; },
+        "Pair records with the same _id first, then the rest by content (vCard and iCalendar do so by UID anyway)");
+    CLI::Option* pByContent = command.add_flag_callback(
+        "--by-content", [&ePairBy] { ePairBy = EPairBy::eContent; },
+        "Pair by content alone, never by UID or _id (the default for CSV)");
+    pById->excludes(pByContent);
+}
+
 void DefinePair(CLI::App& app, CCommandLine& line)
 {
     CLI::App* pPair = app.add_subcommand("pair", "Pair each record of B with its matching record of A");
     AddSchemaOptions(*pPair, line.pairSchema);
     pPair->add_option("--format", line.strFormat, "Output format: tsv (default), csv or json")
         ->check(CLI::IsMember({"tsv", "csv", "json"}));
+    AddKeyOptions(*pPair, line.pairSchema);
     pPair->add_flag("--header", line.pair.bHeader, "Start the tsv output with the header line b<TAB>a");
     pPair->add_flag("--unpaired-a", line.pair.bUnpairedA, "List A's records without a twin after B's, as '-' and the id");
+    AddPairByOptions(*pPair, line.pair.ePairBy);
     pPair->add_flag("--explain", line.pair.bExplain,
                     "For each record of B without a twin, the closest record of A and why it fails (on stderr; "
                     "inside the entries with --format json)");
@@ -195,12 +363,14 @@ void DefineDiff(CLI::App& app, CCommandLine& line)
 {
     CLI::App* pDiff = app.add_subcommand("diff", "What a synchronisation would do: same, changed, new, gone, claimed twice");
     AddSchemaOptions(*pDiff, line.diffSchema);
+    AddKeyOptions(*pDiff, line.diffSchema);
     pDiff->add_option("--format", line.strDiffFormat, "Output format: text (default), tsv or json (one object per line)")
         ->check(CLI::IsMember({"text", "tsv", "json"}));
     pDiff->add_option("--color", line.strColor, "Colour the text output: auto (default: on a terminal), always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     pDiff->add_flag("--explain", line.diff.bExplain, "For each new record, the closest record of A and why it fails");
     pDiff->add_flag("--exit-code", line.bExitCode, "Exit with status 1 when anything differs");
+    AddPairByOptions(*pDiff, line.diff.ePairBy);
     AddOutputOption(*pDiff, line);
     pDiff->add_option("A", line.diff.strPathA, "The old data file ('-': stdin)")->required()->type_name("FILE");
     pDiff->add_option("B", line.diff.strPathB, "The new data file ('-': stdin)")->required()->type_name("FILE");
@@ -248,10 +418,14 @@ void DefineSchema(CLI::App& app, CCommandLine& line)
     CLI::App* pInit = pSchema->add_subcommand("init", "Draft a schema from a CSV file's header and first rows");
     AddInputOptions(*pInit, line.initArgs);
     pInit->add_option("--rows", line.nInitRows, "Data rows to guess the types from (default 100)")->type_name("N");
+    AddNameList(*pInit, "--compare", line.initArgs.compare, false, "COLUMNS",
+                "Draft these columns as compared and every other as no_compare (default: the names and e-mail "
+                "addresses, chosen by header and content)");
     AddOutputOption(*pInit, line);
     pInit->add_option("FILE", line.strInitPath, "CSV file ('-': stdin)")->required()->type_name("FILE");
     pInit->footer("Example:\n  ktran schema init data.csv > schema.json\nTypes are guessed, codes numbered from "
-                  "100; edit the draft (docs/matching.md says what the codes do).");
+                  "100; the columns compared are named on stderr. Edit the draft (docs/matching.md says what "
+                  "the codes do).");
     CLI::App* pShow = pSchema->add_subcommand("show", "Print the built-in schema of vCard or iCalendar files");
     pShow->add_option("FORMAT", line.strShowFormat, "vcard or ical")->required()->check(CLI::IsMember({"vcard", "ical"}));
     AddOutputOption(*pShow, line);
@@ -279,11 +453,12 @@ void RunSchema(const CLI::App& schema, CCommandLine& line)
         return;
     }
     std::string strNotes;
-    const std::string strDraft = DraftSchema(line.strInitPath, ToInputOptions(line.initArgs), line.nInitRows, strNotes);
+    const std::string strDraft = DraftSchema(line.strInitPath, ToInputOptions(line.initArgs), line.nInitRows,
+                                             ComparedNames(line.initArgs.compare), strNotes);
     WriteOutput(line.strOutput, strDraft);
     size_t nStart = 0;
     for (size_t nEnd; (nEnd = strNotes.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
-        std::fprintf(stderr, "ktran: note: %s\n", strNotes.substr(nStart, nEnd - nStart).c_str());
+        std::fprintf(stderr, "ktran: %s\n", strNotes.substr(nStart, nEnd - nStart).c_str());
 }
 
 // A full disk or a closed pipe shows only here, once the output is flushed
@@ -460,8 +635,36 @@ bool RefuseOutputOverInput(const CLI::App& app, const CCommandLine& line)
     return false;
 }
 
+// A column or field that --compare or --map names and the files or the
+// schema lack is a mistake of the command line like an unknown option, and
+// so are two renames of one column: said before anything is loaded, with
+// the name most likely meant.
+bool RefuseBadKeys(const CLI::App& app, const CCommandLine& line)
+{
+    std::string strProblem;
+    if (app.got_subcommand("pair") || app.got_subcommand("diff")) {
+        const bool bPair = app.got_subcommand("pair");
+        const CSchemaArgs& args = bPair ? line.pairSchema : line.diffSchema;
+        std::vector<std::pair<std::string, std::string>> renames;
+        strProblem = SideRenames(args, false, renames);
+        if (strProblem.empty())
+            strProblem = SideRenames(args, true, renames);
+        if (strProblem.empty())
+            strProblem = KeyProblem(ToSchemaOptions(args), bPair ? line.pair.strPathA : line.diff.strPathA,
+                                    bPair ? line.pair.strPathB : line.diff.strPathB);
+    } else if (app.got_subcommand("schema") && app.get_subcommand("schema")->got_subcommand("init")) {
+        strProblem = DraftKeyProblem(line.strInitPath, ToInputOptions(line.initArgs),
+                                     ComparedNames(line.initArgs.compare));
+    }
+    if (strProblem.empty())
+        return false;
+    UsageError(app, strProblem);
+    return true;
+}
+
 // CSV files carry no schema of their own; without one the run could only
-// fail, so this is a command-line mistake like a missing argument.
+// fail, so this is a command-line mistake like a missing argument. With
+// --compare, pair and diff make one from the headers.
 bool RefuseMissingSchema(const CLI::App& app, const CCommandLine& line)
 {
     struct CCheck {
@@ -475,7 +678,7 @@ bool RefuseMissingSchema(const CLI::App& app, const CCommandLine& line)
                              {"dump", line.dumpSchema, line.dump.strPath}};
     for (const CCheck& check : checks) {
         if (!app.got_subcommand(check.pszCommand) || !check.args.strSchemaPath.empty() ||
-            FormatOf(ToInputOptions(check.args), check.strPath) != EInputFormat::eCsv)
+            !check.args.compare.empty() || FormatOf(ToInputOptions(check.args), check.strPath) != EInputFormat::eCsv)
             continue;
         UsageError(app, "--schema is required for CSV data (ktran schema init " + check.strPath + " drafts one)");
         return true;
@@ -614,7 +817,8 @@ int main(int argc, char** argv)
         return UsageError(app, strUnknown.empty() ? std::string(e.what()) : strUnknown);
     }
     // The command line's own faults, found before the run reads its input.
-    if (RefuseOutputOverInput(app, line) || RefuseTwoStdins(app, line) || RefuseMissingSchema(app, line))
+    if (RefuseOutputOverInput(app, line) || RefuseTwoStdins(app, line) || RefuseMissingSchema(app, line) ||
+        RefuseBadKeys(app, line))
         return g_nExitUsage;
     return RunGuarded(app, line);
 }

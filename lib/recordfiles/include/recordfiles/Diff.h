@@ -63,8 +63,13 @@ struct CDiffEntry {
     size_t nB = 0;                     // index into B's records
     size_t nA = 0;                     // its twin in A, unless new
     std::vector<size_t> changed;       // fields whose values differ, in schema order
+    std::vector<std::string> others;   // what no field holds that differs (CLoadedOther names), sorted
+    bool bByIdentity = false;          // paired by identity, not by content
     std::optional<CClosest> closest;   // for a new record under --explain
 };
+
+// The record's CLoadedOther of that name, or null.
+const CLoadedOther* FindOther(const CLoadedRecord& record, const std::string& strName);
 
 // A record of A that more than one record of B pairs with.
 struct CClaimedTwice {
@@ -81,6 +86,7 @@ struct CDiff {
     std::vector<CDiffEntry> entries;         // in B's order
     std::vector<size_t> gone;                // records of A no record of B pairs with, in A's order
     std::vector<CClaimedTwice> claimedTwice; // in A's order
+    bool bByIdentity = false;                // records paired by identity first: outputs say how each paired
 
     bool AnyDifference() const;
     // "same: 1, changed: 2, new: 1, gone: 1, claimed twice: 1"
@@ -89,10 +95,17 @@ struct CDiff {
 
 // twins holds, for each record of B in B's order, the index of its twin in
 // recordsA, or -1 when it has none. Compares every field of each pair as
-// written, lists A's records no B record pairs with and those more than one
-// does, and under bExplain finds the closest A record for each new one. The
-// result keeps schema, recordsA and recordsB by reference.
+// written, and what no field holds (CLoadedRecord::others: a name one side
+// lacks is the empty text there), lists A's records no B record pairs with
+// and those more than one does, and under bExplain finds the closest A
+// record for each new one. The result keeps schema, recordsA and recordsB
+// by reference.
 CDiff DiffRecords(const CSchema& schema, const CLoadedRecords& recordsA, const CLoadedRecords& recordsB,
                   const std::vector<long>& twins, bool bExplain);
+
+// The same for a pairing by identity first (PairSources' bByIdentity):
+// byIdentity tells, in B's order, which pairs their identity made.
+CDiff DiffRecords(const CSchema& schema, const CLoadedRecords& recordsA, const CLoadedRecords& recordsB,
+                  const std::vector<long>& twins, const std::vector<bool>& byIdentity, bool bExplain);
 
 #endif

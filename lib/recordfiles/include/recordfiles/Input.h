@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class EInputFormat { eAuto, eCsv, eVcard, eIcal };
@@ -31,6 +32,14 @@ struct CInputOptions {
     // ASCII text say so. Otherwise the iconv name of the files' encoding
     // ("windows-1252"); a byte order mark still outranks it.
     std::string strEncoding;
+    // Columns loaded under another name (ktran --map): the name in the file
+    // (a repeated name as ColumnIds in recordfiles/Schema.h gives it,
+    // "Phone_2"), then the name it is loaded as, such as a field id or _id.
+    // The load refuses a header without the column.
+    std::vector<std::pair<std::string, std::string>> renames;
+    // Refuse a header that lacks a column for a field the schema compares
+    // (ktran --compare: the fields named must be in both files).
+    bool bRequireCompared = false;
 };
 
 // The format of one file: the chosen one, or the extension's (.csv and .tsv

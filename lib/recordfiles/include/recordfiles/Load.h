@@ -50,10 +50,21 @@ struct CLoadedValue {
     const std::string& Stored() const { return bFolded ? strStored : strRaw; }
 };
 
+// What a record carries that no field of the schema holds, compared by diff
+// as text: a property of a card or event (strName "X-SKYPE", or
+// "VALARM/TRIGGER" inside a component of an event; strText its normalised
+// lines, sorted, one per line), or a CSV column the schema lacks (the
+// column's name and its cell as written).
+struct CLoadedOther {
+    std::string strName;
+    std::string strText;
+};
+
 struct CLoadedRecord {
     std::string strId;
     int nStatus = 1;
     std::vector<CLoadedValue> values;   // one per schema field, in schema order
+    std::vector<CLoadedOther> others;   // sorted by name, one per name
 };
 
 // The records of one file in list order, which is file order.
@@ -95,6 +106,12 @@ struct CLoadOptions {
     const CRecordHandler* pOnRecord = nullptr;
     // The task the progress line names; "loading PATH" when empty.
     std::string strTask;
+    // When given, receives the identity of each record in list order: a
+    // card's or event's id, its UID or without one the digest of its
+    // content (for the first record of a file that gives it; a later one
+    // has none), a CSV row's _id cell; empty for a record without one (a CSV
+    // row without an _id cell).
+    std::vector<std::string>* pIdentities = nullptr;
     // When given, receives the number of records an address book or
     // calendar held that could not be read and were left out, each with one
     // warning on stderr (with CInputOptions::bStrict the first refuses the
@@ -151,6 +168,16 @@ public:
     // not be read (CLoadOptions::pnSkipped); 0 for a source that leaves
     // none out.
     virtual long Skipped() const { return 0; }
+
+    // Load without a handler, also giving the identity of each record added,
+    // in the source's order (CLoadOptions::pIdentities), for pairing by
+    // identity. The default knows no identities and gives none: its records
+    // pair by content only.
+    virtual void LoadIdentified(CDatabase& db, std::vector<std::string>& identities)
+    {
+        identities.clear();
+        Load(db, nullptr);
+    }
 };
 
 // A data file as a record source, read as LoadRecords reads it. Everything
@@ -169,6 +196,9 @@ public:
 
     // The cards or events of the file that could not be read.
     long Skipped() const override { return m_nSkipped; }
+
+    // LoadRecords with CLoadOptions::pIdentities.
+    void LoadIdentified(CDatabase& db, std::vector<std::string>& identities) override;
 
 private:
     const CSchema& m_schema;

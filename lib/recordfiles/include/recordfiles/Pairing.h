@@ -18,6 +18,7 @@ struct CPair {
     std::string strA;   // the matching record of A
     size_t nA = 0;      // its place in A's order, from 0 (which is file order for a file), when paired
     bool bPaired = false;
+    bool bByIdentity = false;   // paired by identity, not by the module's content matching
     std::string strClosestJson;   // under --explain, for the json format: why it has no twin
 };
 
@@ -46,8 +47,23 @@ struct CPairing {
 // loop's own use). A source's exceptions, of whatever type, pass through
 // unchanged; the loop's own failures (the module refusing to create a
 // database, to pair or to release a record) are CKtranErrors.
+//
+// With bByIdentity, records that carry the same identity
+// (CRecordSource::LoadIdentified) pair by it first: both sources are then
+// loaded whole, each record of B with an identity that a record of A also
+// carries pairs with that record, and A's records so taken are deleted
+// from A's database before the records of B left over are paired by the
+// module's content matching as above.
 CPairing PairSources(const CSchema& schema, CRecordSource& sourceA, CRecordSource& sourceB,
-                     bool bListUnpairedA = false);
+                     bool bListUnpairedA = false, bool bByIdentity = false);
+
+// How pair and diff pair: eAuto by identity for address books and
+// calendars, by content alone for CSV; eIdentity (--by-id) by identity for
+// every format; eContent (--by-content) by content alone.
+enum class EPairBy { eAuto, eIdentity, eContent };
+
+// Whether records pair by identity first, for A's format.
+bool PairsByIdentity(EPairBy ePairBy, EInputFormat eFormatA);
 
 // For each pair, in B's order, the place in A's order of its twin, or -1
 // when it has none: the twins DiffRecords takes.
@@ -60,6 +76,7 @@ struct CPairRequest {
     const CInputOptions& input;
     bool bShowProgress = false;
     bool bListUnpairedA = false;
+    bool bByIdentity = false;             // PairSources' bByIdentity
     CLoadedRecords* pValuesA = nullptr;   // when given, receive the values as written
     CLoadedRecords* pValuesB = nullptr;
 };

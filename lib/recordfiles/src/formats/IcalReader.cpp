@@ -12,6 +12,7 @@
 #include "formats/IcalComponents.h"
 #include "formats/IcalLines.h"
 #include "formats/IcalParser.h"
+#include "formats/RecordDigest.h"
 #include "formats/IcalZones.h"
 #include "recordfiles/Error.h"
 #include "recordfiles/Values.h"
@@ -23,15 +24,33 @@ namespace {
 constexpr size_t g_nNone = std::string::npos;
 
 // The properties of an event that the built-in schema reads. Of each, the
-// first one in the event counts, as with libical's getters.
-enum EProperty { eUid, eSummary, eLocation, eDtstart, eRecurrenceId, eLastModified, eDtstamp, eProperties };
+// first one in the event counts, as with libical's getters. Those up to
+// eProperties decide whether the event can be read at all; those after it
+// fill fields no pairing looks at, and are taken as written when they are
+// not what they should be.
+enum EProperty {
+    eUid,
+    eSummary,
+    eLocation,
+    eDtstart,
+    eRecurrenceId,
+    eLastModified,
+    eDtstamp,
+    eProperties,
+    eDtend = eProperties,
+    eDescription,
+    eDuration,
+    eRrule,
+    eStatus,
+    eAllProperties
+};
 
 struct CPropertyDef {
     const char* pszName;
     icalproperty_kind eKind;
 };
 
-const CPropertyDef g_aProperties[eProperties] = {
+const CPropertyDef g_aProperties[eAllProperties] = {
     {"UID", ICAL_UID_PROPERTY},
     {"SUMMARY", ICAL_SUMMARY_PROPERTY},
     {"LOCATION", ICAL_LOCATION_PROPERTY},
@@ -39,11 +58,80 @@ const CPropertyDef g_aProperties[eProperties] = {
     {"RECURRENCE-ID", ICAL_RECURRENCEID_PROPERTY},
     {"LAST-MODIFIED", ICAL_LASTMODIFIED_PROPERTY},
     {"DTSTAMP", ICAL_DTSTAMP_PROPERTY},
+    {"DTEND", ICAL_DTEND_PROPERTY},
+    {"DESCRIPTION", ICAL_DESCRIPTION_PROPERTY},
+    {"DURATION", ICAL_DURATION_PROPERTY},
+    {"RRULE", ICAL_RRULE_PROPERTY},
+    {"STATUS", ICAL_STATUS_PROPERTY},
 };
+
+// What says when a copy of the event was written, not what it holds: left
+// out of its digest and of the properties diff compares.
+bool IsBookkeeping(const std::string& strName) { return strName == "DTSTAMP" || strName == "LAST-MODIFIED"; }
+
+// A content line as one line that two exports of the same event agree on:
+// the name upper-case, the parameters (names upper-case, values without
+// their quotes) in a fixed order, the value as written.
+std::string NormalisedIcalLine(const std::string& strText)
+{
+    std::vector<std::string> pieces(1);   // the name, then each parameter
+    size_t nValue = strText.size();
+    bool bQuoted = false;
+    for (size_t i = 0; i < strText.size(); ++i) {
+        const char ch = strText[i];
+        if (ch == '"')
+            bQuoted = !bQuoted;
+        else if (!bQuoted && ch == ';')
+            pieces.emplace_back();
+        else if (!bQuoted && ch == ':') {
+            nValue = i + 1;
+            break;
+        } else
+            pieces.back() += ch;
+    }
+    std::vector<CNormalParameter> params;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const size_t nEquals = pieces[i].find('=');
+        CNormalParameter param;
+        param.first = pieces[i].substr(0, nEquals);
+        for (char& ch : param.first)
+            ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+        if (nEquals != std::string::npos) {
+            const std::string strValues = pieces[i].substr(nEquals + 1);
+            for (size_t nStart = 0;;) {
+                const size_t nComma = strValues.find(',', nStart);
+                param.second.push_back(strValues.substr(nStart, nComma - nStart));
+                if (nComma == std::string::npos)
+                    break;
+                nStart = nComma + 1;
+            }
+        }
+        params.push_back(std::move(param));
+    }
+    std::string strName = pieces.front();
+    for (char& ch : strName)
+        ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    return NormalisedLine(strName, std::move(params), nValue < strText.size() ? strText.substr(nValue) : "");
+}
+
+// TEXT with its backslash escapes undone: \n and \N are a line break.
+std::string UnescapedText(const std::string& strText)
+{
+    std::string strOut;
+    for (size_t i = 0; i < strText.size(); ++i) {
+        if (strText[i] != '\\' || i + 1 == strText.size()) {
+            strOut += strText[i];
+            continue;
+        }
+        const char ch = strText[++i];
+        strOut += ch == 'n' || ch == 'N' ? '\n' : ch;
+    }
+    return strOut;
+}
 
 int PropertyNamed(const std::string& strName)
 {
-    for (int i = 0; i < eProperties; ++i)
+    for (int i = 0; i < eAllProperties; ++i)
         if (strName == g_aProperties[i].pszName)
             return i;
     return -1;
@@ -78,6 +166,7 @@ icaltimetype TimeOf(icalproperty* pProperty, EProperty eProperty)
     case eDtstart: return icalproperty_get_dtstart(pProperty);
     case eRecurrenceId: return icalproperty_get_recurrenceid(pProperty);
     case eLastModified: return icalproperty_get_lastmodified(pProperty);
+    case eDtend: return icalproperty_get_dtend(pProperty);
     default: return icalproperty_get_dtstamp(pProperty);
     }
 }
@@ -113,8 +202,9 @@ public:
     std::map<std::string, std::string> Read(const CIcalComponentText& event)
     {
         std::vector<CIcalLine> lines;
-        int anLine[eProperties];
-        FindProperties(event, lines, anLine);
+        int anLine[eAllProperties];
+        std::vector<std::string> otherLines, digestLines;
+        FindProperties(event, lines, anLine, otherLines, digestLines);
         for (int i = 0; i < eProperties; ++i)
             if (anLine[i] >= 0)
                 CheckParameters(event, static_cast<EProperty>(i), lines[static_cast<size_t>(anLine[i])]);
@@ -122,9 +212,12 @@ public:
             if (anLine[eText] >= 0)
                 CheckUtf8(event, eText, lines[static_cast<size_t>(anLine[eText])]);
 
+        // Of the others libical reads DTEND alone, for its zone.
         std::vector<std::string> texts;
-        for (const CIcalLine& line : lines)
-            texts.push_back(line.Text());
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (std::find(anLine, anLine + eProperties, static_cast<int>(i)) != anLine + eProperties ||
+                static_cast<int>(i) == anLine[eDtend])
+                texts.push_back(lines[i].Text());
         const CIcalComponentPtr pEvent = ParseIcalComponent("VEVENT", texts);
 
         CIsoMoment aMoments[eProperties];
@@ -154,16 +247,54 @@ public:
             values["last_modified"] = FormatIsoDateTime(aMoments[eLastModified]);
         if (abMoment[eDtstamp])
             values["dtstamp"] = FormatIsoDateTime(aMoments[eDtstamp]);
+        AddOthers(event, lines, anLine, pEvent.get(), values);
+        values[g_pszOtherColumn] = JoinedLines(otherLines);
+        if (values.count("_id") == 0)
+            values[g_pszDigestColumn] = ContentDigest(digestLines);
         return values;
     }
 
 private:
+    // The values of the fields no pairing looks at: the end as the start is
+    // given (or as written, when it is no date or date-time), the
+    // description with its escapes undone, the others as written.
+    void AddOthers(const CIcalComponentText& event, const std::vector<CIcalLine>& lines, const int* anLine,
+                   icalcomponent* pEvent, std::map<std::string, std::string>& values)
+    {
+        std::string astrRaw[eAllProperties];
+        for (int i = eProperties; i < eAllProperties; ++i) {
+            if (anLine[i] < 0)
+                continue;
+            const CIcalLine& line = lines[static_cast<size_t>(anLine[i])];
+            const size_t nValue = line.ValueOffset();
+            astrRaw[i] = nValue == g_nNone ? std::string() : line.Text().substr(nValue);
+        }
+        std::string strEnd = astrRaw[eDtend];
+        if (anLine[eDtend] >= 0) {
+            try {
+                const CIsoMoment moment = ReadTime(event, eDtend, lines[static_cast<size_t>(anLine[eDtend])], pEvent);
+                strEnd = moment.bHasTime ? FormatIsoDateTime(moment) : FormatIsoDate(moment);
+            } catch (const CEventFault&) {
+                // Taken as written.
+            }
+        }
+        values["end"] = VisibleText(strEnd);
+        values["duration"] = VisibleText(astrRaw[eDuration]);
+        values["rrule"] = VisibleText(astrRaw[eRrule]);
+        values["status"] = VisibleText(astrRaw[eStatus]);
+        values["description"] = VisibleText(UnescapedText(astrRaw[eDescription]));
+    }
+
     // The first line of each property the schema takes, unfolded, among the
     // event's own lines (not those of an alarm inside it); anLine gives
-    // each one's index in lines, or -1.
-    void FindProperties(const CIcalComponentText& event, std::vector<CIcalLine>& lines, int* anLine) const
+    // each one's index in lines, or -1. otherLines receives the normalised
+    // lines of the event's properties that no field holds, and those of the
+    // components inside it ("VALARM/TRIGGER:-PT15M"); digestLines those and
+    // the held ones, the bookkeeping ones aside.
+    void FindProperties(const CIcalComponentText& event, std::vector<CIcalLine>& lines, int* anLine,
+                        std::vector<std::string>& otherLines, std::vector<std::string>& digestLines) const
     {
-        for (int i = 0; i < eProperties; ++i)
+        for (int i = 0; i < eAllProperties; ++i)
             anLine[i] = -1;
         CIcalLines walk(m_strData, event.nBegin, event.nEnd, event.nLine);
         CIcalNesting nesting;
@@ -180,6 +311,19 @@ private:
                     anLine[nProperty] = static_cast<int>(lines.size());
                     lines.push_back(walk.Unfold());
                 }
+                if (IsBookkeeping(walk.Name()) || walk.Name() == "UID")
+                    continue;
+                std::string strLine = NormalisedIcalLine(walk.Unfold().Text());
+                digestLines.push_back(strLine);
+                if (nProperty < 0)
+                    otherLines.push_back(std::move(strLine));
+            } else if (nesting.Depth() > 1) {
+                std::string strPath;
+                for (size_t nDepth = 1; nDepth < nesting.Depth(); ++nDepth)
+                    strPath += nesting.At(nDepth).strKind + "/";
+                std::string strLine = strPath + NormalisedIcalLine(walk.Unfold().Text());
+                digestLines.push_back(strLine);
+                otherLines.push_back(std::move(strLine));
             }
         }
     }
@@ -309,6 +453,18 @@ private:
     std::vector<std::pair<std::string, long>> m_counts;
 };
 
+// A second event with an id (a UID and RECURRENCE-ID, or without a UID the
+// digest) that an earlier one of the file holds gets "#2" after it, and
+// only the first holds the id as its identity.
+void ClaimIds(CFileIds& ids, std::map<std::string, std::string>& values)
+{
+    const char* pszColumn = values.count("_id") != 0 ? "_id" : g_pszDigestColumn;
+    bool bFirst = false;
+    values[pszColumn] = ids.Claim(values[pszColumn], bFirst);
+    if (bFirst)
+        values[g_pszIdentityColumn] = values[pszColumn];
+}
+
 } // namespace
 
 void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
@@ -324,7 +480,10 @@ void ReadIcal(const std::string& strPath, const std::string& strData, const CsvR
     });
 
     CExportRows rows(strPath, onRow, skips,
-                     {"_id", "summary", "start_date", "start_time", "location", "last_modified", "dtstamp"});
+                     {"_id", g_pszIdentityColumn, g_pszDigestColumn, "summary", "start_date", "start_time", "location",
+                      "last_modified", "dtstamp", "end", "duration", "rrule", "status", "description",
+                      g_pszOtherColumn});
+    CFileIds ids;
     CEventReader events(strPath, strData, zones);
     CSkippedKinds skipped;
     const long nSkippedBefore = skips.Count();   // those of the files read before, in a folder
@@ -348,6 +507,7 @@ void ReadIcal(const std::string& strPath, const std::string& strData, const CsvR
                 skips.Skip(fault.strMessage);
                 return;
             }
+            ClaimIds(ids, values);
             const long nSkipped = skips.Count();
             rows.Add(component.nLine, values);
             nRead += skips.Count() == nSkipped ? 1 : 0;

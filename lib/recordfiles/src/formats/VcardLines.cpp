@@ -176,8 +176,10 @@ bool CVcardProperties::Next(CVcardProperty& property)
     }
     property = CVcardProperty();
     m_bAgentOpen = false;
+    property.nRawStart = m_lines.Current().nStart;
     const size_t nColon = ReadHeader(property);
     ReadValue(nColon, property);
+    property.nRawEnd = m_lines.Current().nEnd;
     m_lines.Advance();
     m_bAgentOpen = property.strName == "AGENT" && property.strValue.find_first_not_of(" \t") == std::string::npos;
     return true;

@@ -99,6 +99,8 @@ struct CVcardProperty {
     std::string strCharset;   // the CHARSET parameter, as written
     std::string strValue;
     CVcardSpot spot;          // where the line starts
+    size_t nRawStart = 0;     // the property's bytes in the file, folded lines and a base64 value
+    size_t nRawEnd = 0;       // with it, up to the end of its last line
 };
 
 // The properties of one card, between its BEGIN and END lines; a card

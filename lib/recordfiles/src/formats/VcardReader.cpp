@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/ExportRows.h"
+#include "formats/RecordDigest.h"
 #include "formats/VcardLines.h"
 #include "recordfiles/Error.h"
 #include "text/IsoDateTime.h"
@@ -31,7 +32,31 @@ struct CVcard {
     std::string strTel;              // the first TEL
     std::string strBirthday;
     std::string strRevision;
+    // Every one of these, in file order.
+    std::vector<std::string> emails, tels, addresses, notes, titles, urls, categories;
+    std::vector<std::string> otherLines;    // the properties no field holds, normalised
+    std::vector<std::string> digestLines;   // every property but the bookkeeping ones, normalised
 };
+
+// What says when and by what a copy of the card was written, not what it
+// holds: left out of its digest and of the properties diff compares.
+bool IsBookkeeping(const std::string& strName)
+{
+    for (const char* pszName : {"VERSION", "PRODID", "REV", "UID"})
+        if (strName == pszName)
+            return true;
+    return false;
+}
+
+// The properties a field of the built-in schema holds.
+bool IsHeld(const std::string& strName)
+{
+    for (const char* pszName :
+         {"FN", "N", "EMAIL", "TEL", "ORG", "BDAY", "ADR", "NOTE", "TITLE", "URL", "CATEGORIES"})
+        if (strName == pszName)
+            return true;
+    return false;
+}
 
 std::string Upper(const std::string& strText)
 {
@@ -103,6 +128,8 @@ EVcardSyntax SyntaxOf(const std::string& strVersion)
     return strVersion == "3.0" ? EVcardSyntax::e30 : EVcardSyntax::e21;
 }
 
+std::string JoinedParts(const std::vector<std::string>& parts);
+
 // The values of the properties the schema uses. Blanks are dropped as this
 // reader has always dropped them: in 2.1 and 3.0 those before a value (or
 // before each part of N and ORG) unless it is encoded; in 4.0 those around
@@ -111,11 +138,43 @@ class CCardValues {
 public:
     // bCharsets: the text is the file's own bytes, so that a CHARSET
     // parameter says what they are.
-    CCardValues(EVcardSyntax eSyntax, bool bCharsets) : m_eSyntax(eSyntax), m_bCharsets(bCharsets) {}
+    CCardValues(const std::string& strData, EVcardSyntax eSyntax, bool bCharsets)
+        : m_strData(strData), m_eSyntax(eSyntax), m_bCharsets(bCharsets)
+    {
+    }
 
     void Add(const CVcardProperty& property)
     {
         const std::string& strName = property.strName;
+        if (!IsBookkeeping(strName)) {
+            std::string strLine = Normalised(property);
+            m_card.digestLines.push_back(strLine);
+            if (!IsHeld(strName))
+                m_card.otherLines.push_back(std::move(strLine));
+        }
+        AddHeld(property);
+    }
+
+    const CVcard& Card() const { return m_card; }
+
+private:
+    void AddHeld(const CVcardProperty& property)
+    {
+        const std::string& strName = property.strName;
+        if (strName == "EMAIL")
+            m_card.emails.push_back(Trimmed(Text(property)));
+        else if (strName == "TEL")
+            m_card.tels.push_back(Trimmed(Phone(property)));
+        else if (strName == "ADR")
+            m_card.addresses.push_back(JoinedParts(Parts(property)));
+        else if (strName == "NOTE")
+            m_card.notes.push_back(Text(property));
+        else if (strName == "TITLE")
+            m_card.titles.push_back(Trimmed(Text(property)));
+        else if (strName == "URL")
+            m_card.urls.push_back(Trimmed(Text(property)));
+        else if (strName == "CATEGORIES")
+            m_card.categories.push_back(Trimmed(Text(property)));
         if (strName == "FN")
             m_card.strFullName = Text(property);
         else if (strName == "N")
@@ -128,10 +187,7 @@ public:
             m_card.strEmail = Text(property);
             m_bHasEmail = true;
         } else if (strName == "TEL" && !m_bHasTel) {
-            m_card.strTel = Text(property);
-            // A number given as a URI is the same number.
-            if (m_eSyntax == EVcardSyntax::e40 && m_card.strTel.compare(0, 4, "tel:") == 0)
-                m_card.strTel = m_card.strTel.substr(4);
+            m_card.strTel = Phone(property);
             m_bHasTel = true;
         } else if (strName == "UID")
             m_card.strUid = Text(property);
@@ -141,9 +197,54 @@ public:
             m_card.strRevision = Text(property);
     }
 
-    const CVcard& Card() const { return m_card; }
+    std::string Phone(const CVcardProperty& property) const
+    {
+        std::string strTel = Text(property);
+        // A number given as a URI is the same number.
+        if (m_eSyntax == EVcardSyntax::e40 && strTel.compare(0, 4, "tel:") == 0)
+            strTel = strTel.substr(4);
+        return strTel;
+    }
 
-private:
+    // The property as one line that two exports of the same card agree on:
+    // without its group, its parameters in a fixed order (a 2.1 parameter
+    // without a name is a TYPE, TYPE values upper-case; ENCODING and
+    // CHARSET are how it was written, not what it says), its value decoded,
+    // without blanks around it and without empty parts at its end; a base64
+    // value by a digest of its characters.
+    std::string Normalised(const CVcardProperty& property) const
+    {
+        std::map<std::string, std::vector<std::string>> params;
+        for (const CVcardParameter& param : property.params) {
+            if (param.strName == "ENCODING" || param.strName == "CHARSET")
+                continue;
+            for (const std::string& strValue : param.values) {
+                const std::string strUpper = Upper(strValue);
+                if (param.strName.empty() && (strUpper == "QUOTED-PRINTABLE" || strUpper == "QP" ||
+                                              strUpper == "BASE64" || strUpper == "8BIT" || strUpper == "7BIT"))
+                    continue;
+                const std::string strParam = param.strName.empty() ? std::string("TYPE") : param.strName;
+                params[strParam].push_back(strParam == "TYPE" ? strUpper : strValue);
+            }
+        }
+        std::string strValue;
+        if (property.eEncoding == EVcardEncoding::eBase64) {
+            std::string strChars;
+            for (size_t i = property.nRawStart; i < property.nRawEnd && i < m_strData.size(); ++i)
+                if (m_strData[i] != ' ' && m_strData[i] != '\t' && m_strData[i] != '\r' && m_strData[i] != '\n')
+                    strChars += m_strData[i];
+            strValue = "(base64 " + Hex48(Fnv1a64(strChars.substr(strChars.find(':') + 1))) + ")";
+        } else {
+            strValue = Trimmed(m_bCharsets ? ToUtf8(property.strValue, property.strCharset) : property.strValue);
+            // Empty parts at the end of a structured value ("Doe;Jane;;;").
+            while (!strValue.empty() && strValue.back() == ';' &&
+                   (strValue.size() < 2 || strValue[strValue.size() - 2] != '\\'))
+                strValue.pop_back();
+        }
+        return NormalisedLine(property.strName,
+                              std::vector<CNormalParameter>(params.begin(), params.end()), strValue);
+    }
+
     bool DropsLeadingBlanks(const CVcardProperty& property) const
     {
         return m_eSyntax != EVcardSyntax::e40 && property.eEncoding == EVcardEncoding::eNone;
@@ -182,6 +283,7 @@ private:
         return parts;
     }
 
+    const std::string& m_strData;
     EVcardSyntax m_eSyntax;
     bool m_bCharsets;
     CVcard m_card;
@@ -192,7 +294,7 @@ private:
 
 // Structured values with their empty parts at the end dropped, so that
 // "Doe;Jane;;;" and "Doe;Jane" are the same name.
-std::string Joined(const std::vector<std::string>& parts)
+std::string JoinedParts(const std::vector<std::string>& parts)
 {
     size_t nCount = parts.size();
     while (nCount > 0 && Trimmed(parts[nCount - 1]).empty())
@@ -215,22 +317,55 @@ std::string FullName(const CVcard& card)
     return strName;
 }
 
+// The values from nFrom on, one per line, in file order.
+std::string Lines(const std::vector<std::string>& values, size_t nFrom)
+{
+    std::string strOut;
+    for (size_t i = nFrom; i < values.size(); ++i)
+        strOut += (i == nFrom ? "" : "\n") + values[i];
+    return strOut;
+}
+
 std::map<std::string, std::string> CardValues(const CVcard& card)
 {
     std::map<std::string, std::string> values;
     if (!Trimmed(card.strUid).empty())
         values["_id"] = Trimmed(card.strUid);
     values["fn"] = FullName(card);
-    values["n"] = Joined(card.name);
+    values["n"] = JoinedParts(card.name);
     values["email"] = Trimmed(card.strEmail);
     values["tel"] = Trimmed(card.strTel);
-    values["org"] = Joined(card.org);
+    values["org"] = JoinedParts(card.org);
     CIsoMoment moment;
     if (ParseIsoMoment(Trimmed(card.strBirthday), true, moment))
         values["bday"] = FormatIsoDate(moment);
     if (ParseIsoMoment(Trimmed(card.strRevision), true, moment))
         values["rev"] = FormatIsoDateTime(moment);
+    values["more_email"] = Lines(card.emails, 1);
+    values["more_tel"] = Lines(card.tels, 1);
+    values["adr"] = Lines(card.addresses, 0);
+    values["title"] = Lines(card.titles, 0);
+    values["url"] = Lines(card.urls, 0);
+    values["categories"] = Lines(card.categories, 0);
+    values["note"] = Lines(card.notes, 0);
+    for (const char* pszColumn : {"more_email", "more_tel", "adr", "title", "url", "categories", "note"})
+        values[pszColumn] = VisibleText(values[pszColumn]);
+    values[g_pszOtherColumn] = JoinedLines(card.otherLines);
     return values;
+}
+
+// The ids of a file's cards: the UID, or without one the digest of the
+// card's content; a second card with the same one gets "#2" after it, and
+// only the first holds it as its identity.
+void AddIds(const CVcard& card, CFileIds& ids, std::map<std::string, std::string>& values)
+{
+    const std::string strUid = Trimmed(card.strUid);
+    const char* pszColumn = strUid.empty() ? g_pszDigestColumn : "_id";
+    bool bFirst = false;
+    values.erase("_id");
+    values[pszColumn] = ids.Claim(strUid.empty() ? ContentDigest(card.digestLines) : strUid, bFirst);
+    if (bFirst)
+        values[g_pszIdentityColumn] = values[pszColumn];
 }
 
 } // namespace
@@ -240,12 +375,15 @@ void ReadVcard(const std::string& strPath, const std::string& strData, const Csv
 {
     CVcardRawLines lines(strData);
     const std::vector<CCardExtent> cards = FindCards(strPath, lines);
-    CExportRows rows(strPath, onRow, skips, {"_id", "fn", "n", "email", "tel", "org", "bday", "rev"});
+    CExportRows rows(strPath, onRow, skips,
+                     {"_id", g_pszIdentityColumn, g_pszDigestColumn, "fn", "n", "email", "more_email", "tel",
+                      "more_tel", "org", "title", "adr", "url", "categories", "note", "bday", "rev", g_pszOtherColumn});
+    CFileIds ids;
     for (const CCardExtent& extent : cards) {
         const EVcardSyntax eSyntax = SyntaxOf(extent.strVersion);
         lines.Seek(lines.After(extent.begin));
         CVcardProperties properties(lines, extent.nEnd, eSyntax);
-        CCardValues values(eSyntax, bCharsets);
+        CCardValues values(strData, eSyntax, bCharsets);
         try {
             CVcardProperty property;
             while (properties.Next(property))
@@ -256,6 +394,8 @@ void ReadVcard(const std::string& strPath, const std::string& strData, const Csv
                        error.what());
             continue;
         }
-        rows.Add(extent.begin.nLine, CardValues(values.Card()));
+        std::map<std::string, std::string> cardValues = CardValues(values.Card());
+        AddIds(values.Card(), ids, cardValues);
+        rows.Add(extent.begin.nLine, cardValues);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "kvUtil.h"
 #include "formats/IcalReader.h"
 #include "formats/InputDirectory.h"
+#include "formats/RecordDigest.h"
 #include "formats/RecordSkips.h"
 #include "formats/VcardReader.h"
 #include "load/IdSet.h"
@@ -25,9 +27,22 @@ constexpr size_t g_nNoColumn = static_cast<size_t>(-1);
 
 // What one column of the file feeds.
 struct CColumn {
-    enum EKind { eId, eStatus, eField, eIgnored } eKind = eField;
+    // eIdentity, eDigest and eOther: the columns the readers of address
+    // books and calendars add (formats/RecordDigest.h).
+    enum EKind { eId, eStatus, eField, eIgnored, eIdentity, eDigest, eOther } eKind = eField;
     const CFieldDef* pField = nullptr;
+    std::string strName;   // of an ignored column
 };
+
+// The reader's own columns of an address book or calendar.
+CColumn::EKind ExportColumn(const std::string& strName)
+{
+    if (strName == g_pszIdentityColumn)
+        return CColumn::eIdentity;
+    if (strName == g_pszDigestColumn)
+        return CColumn::eDigest;
+    return strName == g_pszOtherColumn ? CColumn::eOther : CColumn::eField;
+}
 
 // The parsers of address books and calendars read C strings, which would
 // end at a NUL byte: the file would be cut short there without a word.
@@ -48,7 +63,8 @@ public:
     CRecordLoader(CDatabase& db, const CSchema& schema, const std::string& strPath, CProgress& progress,
                   const CInputOptions& options, const CLoadOptions& load)
         : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
-          m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_pnSkipped(load.pnSkipped),
+          m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_pIdentities(load.pIdentities),
+          m_pnSkipped(load.pnSkipped),
           m_skips(options.bStrict), m_eFormat(FormatOf(options, strPath)),
           m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask), m_strFile(strPath)
     {
@@ -156,19 +172,86 @@ private:
 
     void ReadHeader(const CCsvRow& row)
     {
-        std::unordered_map<std::string, size_t> columnsByName;
+        std::vector<std::string> written;
+        written.reserve(row.cells.size());
+        for (const CCsvCell& cell : row.cells)
+            written.push_back(cell.strText);
+        // A repeated name is known as a field of its own ("Phone_2", as
+        // drafts name it) when the schema has that field or --map renames it.
+        std::vector<std::string> names = ColumnIds(written);
+        std::vector<bool> renamed(names.size(), false);
+        Rename(row, names, renamed);
+        std::unordered_map<std::string, size_t> columnsByName, columnsByLoadedName;
         columnsByName.reserve(row.cells.size());
+        columnsByLoadedName.reserve(row.cells.size());
         for (size_t i = 0; i < row.cells.size(); ++i) {
-            const std::string& strName = row.cells[i].strText;
+            const std::string& strName = written[i];
             const auto inserted = columnsByName.emplace(strName, i);
-            if (!inserted.second)
+            if (!inserted.second && !renamed[i] && FindField(names[i]) == nullptr)
                 Fail(row, i, "duplicate column '" + strName + "' (also column " +
                                  std::to_string(inserted.first->second + 1) + ")");
-            m_columns.push_back(ColumnFor(row, i));
+            const auto loaded = columnsByLoadedName.emplace(names[i], i);
+            if (!loaded.second)
+                Fail(row, i, "duplicate column '" + names[i] + "' (also column " +
+                                 std::to_string(loaded.first->second + 1) + ", renamed by --map)");
+            m_columns.push_back(ColumnFor(row, i, names[i]));
             if (m_columns.back().eKind == CColumn::eId)
                 m_nIdColumn = i;
+            else if (m_columns.back().eKind == CColumn::eDigest)
+                m_nDigestColumn = i;
         }
+        RefuseNoField(row, names);
+        RefuseMissingCompared(row, names);
         WarnIgnored(row);
+    }
+
+    // The renames of the options, each of a column the header holds.
+    void Rename(const CCsvRow& row, std::vector<std::string>& names, std::vector<bool>& renamed) const
+    {
+        for (const auto& rename : m_options.renames) {
+            const auto it = std::find(names.begin(), names.end(), rename.first);
+            if (it == names.end()) {
+                const std::string strClosest = ClosestId(rename.first, names);
+                Fail(row, 0, "--map: no column '" + ShownCell(rename.first) + "' to rename" +
+                                 (strClosest.empty() ? std::string() : "; did you mean '" + ShownCell(strClosest) + "'?"));
+            }
+            renamed[static_cast<size_t>(it - names.begin())] = true;
+            *it = rename.second;
+        }
+    }
+
+    // A header that names no field of the schema would load only empty
+    // records, which pair with nothing: the wrong delimiter, another letter
+    // case, another program's column names.
+    void RefuseNoField(const CCsvRow& row, const std::vector<std::string>& names) const
+    {
+        if (m_eFormat != EInputFormat::eCsv)
+            return;
+        bool bIgnored = false;
+        for (const CColumn& column : m_columns) {
+            if (column.eKind == CColumn::eField)
+                return;
+            bIgnored = bIgnored || column.eKind == CColumn::eIgnored;
+        }
+        if (bIgnored)
+            Fail(row, 0, NoFieldMessage(names, m_schema));
+    }
+
+    void RefuseMissingCompared(const CCsvRow& row, const std::vector<std::string>& names) const
+    {
+        if (!m_options.bRequireCompared)
+            return;
+        const std::vector<bool> compared = ComparedFields(m_schema);
+        for (size_t nField = 0; nField < compared.size(); ++nField) {
+            const CFieldDef& field = m_schema.fields[nField];
+            if (!compared[nField] || std::any_of(m_columns.begin(), m_columns.end(), [&field](const CColumn& column) {
+                    return column.pField == &field;
+                }))
+                continue;
+            const std::string strClosest = ClosestId(field.strId, names);
+            Fail(row, 0, "--compare: no column '" + ShownCell(field.strId) + "'" +
+                             (strClosest.empty() ? std::string() : "; did you mean '" + ShownCell(strClosest) + "'?"));
+        }
     }
 
     // Columns the schema does not know are dropped with one warning for the
@@ -185,16 +268,18 @@ private:
                          m_strFile.c_str(), strIgnored.c_str());
     }
 
-    CColumn ColumnFor(const CCsvRow& row, size_t nColumn) const
+    CColumn ColumnFor(const CCsvRow& row, size_t nColumn, const std::string& strName) const
     {
-        const std::string& strName = row.cells[nColumn].strText;
         CColumn column;
         if (strName == g_pszIdColumn) {
             column.eKind = CColumn::eId;
         } else if (strName == g_pszStatusColumn) {
             column.eKind = CColumn::eStatus;
+        } else if (m_eFormat != EInputFormat::eCsv && ExportColumn(strName) != CColumn::eField) {
+            column.eKind = ExportColumn(strName);
         } else if ((column.pField = FindField(strName)) == nullptr) {
             column.eKind = CColumn::eIgnored;
+            column.strName = strName;
             if (!m_options.bStrict || m_eFormat != EInputFormat::eCsv)
                 return column;
             std::string strKnown;
@@ -235,9 +320,48 @@ private:
             else if (m_columns[i].eKind == CColumn::eField)
                 StoreField(*pRecord, *m_columns[i].pField, row.cells[i], Place(row, i), pLoaded);
         }
-        if (pLoaded != nullptr)
+        if (pLoaded != nullptr) {
             pLoaded->nStatus = static_cast<int>(pRecord->GetRecordStatus());
+            AddOthers(row, *pLoaded);
+        }
+        if (m_pIdentities != nullptr)
+            m_pIdentities->push_back(IdentityOf(row));
         return *pRecord;
+    }
+
+    std::string IdentityOf(const CCsvRow& row) const
+    {
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            if (m_columns[i].eKind == (m_eFormat == EInputFormat::eCsv ? CColumn::eId : CColumn::eIdentity))
+                return row.cells[i].strText;
+        return std::string();
+    }
+
+    // What no field holds, for diff: the columns the schema lacks (an
+    // empty cell as no value), and the properties the reader of an address
+    // book or calendar found no field for, by name.
+    void AddOthers(const CCsvRow& row, CLoadedRecord& loaded) const
+    {
+        std::map<std::string, std::string> others;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            const std::string& strText = row.cells[i].strText;
+            if (m_columns[i].eKind == CColumn::eIgnored && !strText.empty())
+                others[m_columns[i].strName] = strText;
+            if (m_columns[i].eKind != CColumn::eOther)
+                continue;
+            // One normalised property per line, sorted, its name first.
+            for (size_t nStart = 0; nStart < strText.size();) {
+                size_t nEnd = strText.find('\n', nStart);
+                if (nEnd == std::string::npos)
+                    nEnd = strText.size();
+                const std::string strLine = strText.substr(nStart, nEnd - nStart);
+                std::string& strOther = others[strLine.substr(0, strLine.find_first_of(";:"))];
+                strOther += (strOther.empty() ? "" : "\n") + strLine;
+                nStart = nEnd + 1;
+            }
+        }
+        for (auto& other : others)
+            loaded.others.push_back(CLoadedOther{other.first, std::move(other.second)});
     }
 
     CLoadedRecord* StartLoaded(CKTranRec& record)
@@ -274,6 +398,9 @@ private:
     {
         if (m_nIdColumn != g_nNoColumn && !row.cells[m_nIdColumn].strText.empty())
             return NewRecord(row, m_nIdColumn, row.cells[m_nIdColumn].strText);
+        // A card or event without a UID: the digest of its content.
+        if (m_nDigestColumn != g_nNoColumn && !row.cells[m_nDigestColumn].strText.empty())
+            return NewRecord(row, m_nDigestColumn, row.cells[m_nDigestColumn].strText);
         // Without an id of its own a record is named by its data row's
         // number, so that output joins back to the input and two runs agree.
         return NewRecord(row, 0, std::to_string(m_nRecords + 1));
@@ -374,6 +501,7 @@ private:
     const CInputOptions& m_options;
     CLoadedRecords* m_pValues;
     const CRecordHandler* m_pOnRecord;
+    std::vector<std::string>* m_pIdentities;
     long* m_pnSkipped;
     CRecordSkips m_skips;
     const EInputFormat m_eFormat;
@@ -385,6 +513,7 @@ private:
     std::vector<size_t> m_recordFiles;   // the file of each, by its place in m_files
     CIdSet m_ids;   // with records handed on: every id so far, numbered as m_recordLines
     size_t m_nIdColumn = g_nNoColumn;
+    size_t m_nDigestColumn = g_nNoColumn;
     long m_nRecords = 0;
     long m_nDelimiterEnds = 0;        // rows with one empty cell after the last column
     std::vector<std::string> m_files; // the file, or the directory's files
@@ -424,5 +553,16 @@ void CFileSource::Load(CDatabase& db, const CRecordHandler* pOnRecord)
     load.pOnRecord = pOnRecord;
     load.strTask = m_strTask;
     load.pnSkipped = &m_nSkipped;
+    LoadRecords(db, m_schema, m_strPath, m_progress, m_input, load);
+}
+
+void CFileSource::LoadIdentified(CDatabase& db, std::vector<std::string>& identities)
+{
+    identities.clear();
+    CLoadOptions load;
+    load.pValues = m_pValues;
+    load.strTask = m_strTask;
+    load.pnSkipped = &m_nSkipped;
+    load.pIdentities = &identities;
     LoadRecords(db, m_schema, m_strPath, m_progress, m_input, load);
 }

@@ -1,10 +1,38 @@
 #include "recordfiles/Diff.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "recordfiles/Values.h"
 
 namespace {
+
+// The names of what no field holds whose texts differ; a name that one side
+// lacks is the empty text there. Both lists are sorted by name.
+std::vector<std::string> OthersDiffering(const CLoadedRecord& a, const CLoadedRecord& b)
+{
+    std::vector<std::string> differing;
+    size_t nA = 0, nB = 0;
+    while (nA < a.others.size() || nB < b.others.size()) {
+        const CLoadedOther* pA = nA < a.others.size() ? &a.others[nA] : nullptr;
+        const CLoadedOther* pB = nB < b.others.size() ? &b.others[nB] : nullptr;
+        if (pA != nullptr && pB != nullptr && pA->strName == pB->strName) {
+            if (pA->strText != pB->strText)
+                differing.push_back(pA->strName);
+            ++nA;
+            ++nB;
+        } else if (pB == nullptr || (pA != nullptr && pA->strName < pB->strName)) {
+            if (!pA->strText.empty())
+                differing.push_back(pA->strName);
+            ++nA;
+        } else {
+            if (!pB->strText.empty())
+                differing.push_back(pB->strName);
+            ++nB;
+        }
+    }
+    return differing;
+}
 
 CDiffEntry PairedEntry(const CSchema& schema, const CLoadedRecord& a, const CLoadedRecord& b, size_t nA, size_t nB)
 {
@@ -14,7 +42,8 @@ CDiffEntry PairedEntry(const CSchema& schema, const CLoadedRecord& a, const CLoa
     for (size_t nField = 0; nField < schema.fields.size(); ++nField)
         if (!SameValues(schema.fields[nField], a.values[nField], b.values[nField]))
             entry.changed.push_back(nField);
-    entry.eKind = entry.changed.empty() ? EDiffKind::eSame : EDiffKind::eChanged;
+    entry.others = OthersDiffering(a, b);
+    entry.eKind = entry.changed.empty() && entry.others.empty() ? EDiffKind::eSame : EDiffKind::eChanged;
     return entry;
 }
 
@@ -29,6 +58,23 @@ void ListOneSided(CDiff& diff, const std::vector<std::vector<size_t>>& claimants
 }
 
 } // namespace
+
+const CLoadedOther* FindOther(const CLoadedRecord& record, const std::string& strName)
+{
+    const auto it = std::lower_bound(record.others.begin(), record.others.end(), strName,
+                                     [](const CLoadedOther& other, const std::string& strKey) { return other.strName < strKey; });
+    return it != record.others.end() && it->strName == strName ? &*it : nullptr;
+}
+
+CDiff DiffRecords(const CSchema& schema, const CLoadedRecords& recordsA, const CLoadedRecords& recordsB,
+                  const std::vector<long>& twins, const std::vector<bool>& byIdentity, bool bExplain)
+{
+    CDiff diff = DiffRecords(schema, recordsA, recordsB, twins, bExplain);
+    diff.bByIdentity = true;
+    for (CDiffEntry& entry : diff.entries)
+        entry.bByIdentity = entry.eKind != EDiffKind::eNew && entry.nB < byIdentity.size() && byIdentity[entry.nB];
+    return diff;
+}
 
 CDiff DiffRecords(const CSchema& schema, const CLoadedRecords& recordsA, const CLoadedRecords& recordsB,
                   const std::vector<long>& twins, bool bExplain)

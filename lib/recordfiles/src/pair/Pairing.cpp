@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "recordfiles/Error.h"
 #include "recordfiles/Load.h"
@@ -21,6 +22,13 @@ size_t NumberRecords(CDatabase& db)
     for (KRETURNCODE eMove = db.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = db.Db().MoveNext(pRecord))
         pRecord->SetUserData(static_cast<unsigned long>(nRecords++));
     return nRecords;
+}
+
+// One more record of B pairs with A's record nA.
+void Claim(CClaims& claims, size_t nA)
+{
+    std::uint8_t& nClaims = claims[nA];
+    nClaims = static_cast<std::uint8_t>(std::min(nClaims + 1, 2));
 }
 
 // Pairs each record of B as its source hands it over, then takes it out of
@@ -45,8 +53,7 @@ public:
         if (pair.bPaired) {
             pair.strA = CDatabase::RecordId(*pMatch);
             pair.nA = pMatch->GetUserData();
-            std::uint8_t& nClaims = m_claims[pair.nA];
-            nClaims = static_cast<std::uint8_t>(std::min(nClaims + 1, 2));
+            Claim(m_claims, pair.nA);
         }
         m_pairing.pairs.push_back(std::move(pair));
         // The record just added is the cursor's, and the only one.
@@ -61,6 +68,70 @@ private:
     CPairing& m_pairing;
     CClaims& m_claims;
 };
+
+// Both sources whole: the records of B whose identity a record of A also
+// carries pair with it, and leave A's database; the rest of B pairs by
+// content, in B's order.
+void PairByIdentity(CDatabase& dbA, CRecordSource& sourceB, CDatabase& dbB, const std::vector<std::string>& identitiesA,
+                    CPairing& pairing, CClaims& claims)
+{
+    std::vector<std::string> identitiesB;
+    sourceB.LoadIdentified(dbB, identitiesB);
+
+    std::unordered_map<std::string, size_t> heldByA;   // identity -> place in A's order, the first holder's
+    std::vector<std::string> idsA;
+    CKTranRec* pRecord = nullptr;
+    for (KRETURNCODE eMove = dbA.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = dbA.Db().MoveNext(pRecord)) {
+        const size_t nA = pRecord->GetUserData();
+        idsA.push_back(CDatabase::RecordId(*pRecord));
+        if (nA < identitiesA.size() && !identitiesA[nA].empty())
+            heldByA.emplace(identitiesA[nA], nA);
+    }
+
+    std::vector<CKTranRec*> recordsB;
+    for (KRETURNCODE eMove = dbB.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = dbB.Db().MoveNext(pRecord))
+        recordsB.push_back(pRecord);
+    pairing.pairs.resize(recordsB.size());
+    std::vector<size_t> takenA;
+    for (size_t nB = 0; nB < recordsB.size(); ++nB) {
+        CPair& pair = pairing.pairs[nB];
+        pair.strB = CDatabase::RecordId(*recordsB[nB]);
+        if (nB >= identitiesB.size() || identitiesB[nB].empty())
+            continue;
+        const auto it = heldByA.find(identitiesB[nB]);
+        if (it == heldByA.end())
+            continue;
+        pair.bPaired = pair.bByIdentity = true;
+        pair.nA = it->second;
+        pair.strA = idsA[it->second];
+        takenA.push_back(it->second);
+        heldByA.erase(it);   // an identity is held once on each side
+        Claim(claims, pair.nA);
+    }
+    // A's records an identity took are offered to no other record of B.
+    for (size_t nA : takenA) {
+        CKTranRec* pTaken = nullptr;
+        CheckResult(dbA.Db().GoToRecord(idsA[nA].c_str(), pTaken), "finding record '" + idsA[nA] + "'");
+        const KRETURNCODE eDelete = dbA.Db().DeleteCurrentRecord();
+        if (eDelete != KRC_EOF)
+            CheckResult(eDelete, "releasing record '" + idsA[nA] + "'");
+    }
+    for (size_t nB = 0; nB < recordsB.size(); ++nB) {
+        CPair& pair = pairing.pairs[nB];
+        if (pair.bPaired)
+            continue;
+        CKTranRec* pMatch = nullptr;
+        const KRETURNCODE eMatch = dbA.Db().GetMatchingRecord(recordsB[nB], pMatch);
+        if (eMatch != KRC_NODATA)
+            CheckResult(eMatch, "pairing record '" + pair.strB + "'");
+        pair.bPaired = eMatch == KRC_OK;
+        if (pair.bPaired) {
+            pair.strA = CDatabase::RecordId(*pMatch);
+            pair.nA = pMatch->GetUserData();
+            Claim(claims, pair.nA);
+        }
+    }
+}
 
 std::vector<std::string> UnpairedRecords(CDatabase& db, const CClaims& claims)
 {
@@ -79,18 +150,27 @@ std::string Counted(long nCount, const char* pszNoun)
     return std::to_string(nCount) + " " + pszNoun + (nCount == 1 ? "" : "s");
 }
 
-CPairing PairSources(const CSchema& schema, CRecordSource& sourceA, CRecordSource& sourceB, bool bListUnpairedA)
+CPairing PairSources(const CSchema& schema, CRecordSource& sourceA, CRecordSource& sourceB, bool bListUnpairedA,
+                     bool bByIdentity)
 {
     // Declared in this order so that B, which uses A's field map, is
     // released first.
     CDatabase dbA(schema);
-    sourceA.Load(dbA, nullptr);
+    std::vector<std::string> identitiesA;
+    if (bByIdentity)
+        sourceA.LoadIdentified(dbA, identitiesA);
+    else
+        sourceA.Load(dbA, nullptr);
     CClaims claims(NumberRecords(dbA), 0);
     CDatabase dbB(schema, dbA);
     CPairing pairing;
-    const CRecordHandler pair = CPairer(dbA, dbB, pairing, claims);
-    sourceB.Load(dbB, &pair);
     pairing.nRecordsA = dbA.Db().GetRecordCount();
+    if (bByIdentity) {
+        PairByIdentity(dbA, sourceB, dbB, identitiesA, pairing, claims);
+    } else {
+        const CRecordHandler pair = CPairer(dbA, dbB, pairing, claims);
+        sourceB.Load(dbB, &pair);
+    }
     pairing.nRecordsB = static_cast<long>(pairing.pairs.size());
     pairing.nSkippedA = sourceA.Skipped();
     pairing.nSkippedB = sourceB.Skipped();
@@ -98,6 +178,13 @@ CPairing PairSources(const CSchema& schema, CRecordSource& sourceA, CRecordSourc
     if (bListUnpairedA)
         pairing.unpairedA = UnpairedRecords(dbA, claims);
     return pairing;
+}
+
+bool PairsByIdentity(EPairBy ePairBy, EInputFormat eFormatA)
+{
+    if (ePairBy != EPairBy::eAuto)
+        return ePairBy == EPairBy::eIdentity;
+    return eFormatA == EInputFormat::eVcard || eFormatA == EInputFormat::eIcal;
 }
 
 std::vector<long> TwinsOf(const CPairing& pairing)
@@ -115,5 +202,5 @@ CPairing PairFiles(const CPairRequest& request)
     CFileSource sourceA(request.schema, request.strPathA, request.input, progress, request.pValuesA);
     CFileSource sourceB(request.schema, request.strPathB, request.input, progress, request.pValuesB,
                         "pairing " + request.strPathB);
-    return PairSources(request.schema, sourceA, sourceB, request.bListUnpairedA);
+    return PairSources(request.schema, sourceA, sourceB, request.bListUnpairedA, request.bByIdentity);
 }

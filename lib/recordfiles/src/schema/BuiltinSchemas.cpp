@@ -56,6 +56,15 @@ CSchema VcardSchema()
         Field("org", "Organisation", KFT_STRING, 104 | KFF_NO_COMPARE),
         Field("bday", "Birthday", KFT_DATE, 105 | KFF_NO_COMPARE),
         Field("rev", "Revised", KFT_DATETIME, g_wModifiedCode),
+        // What a sync carries beside them, never compared: shown by diff.
+        // Several values of one property are one per line, in file order.
+        Field("more_email", "More e-mail", KFT_STRING, 106 | KFF_NO_COMPARE),
+        Field("more_tel", "More phones", KFT_STRING, 107 | KFF_NO_COMPARE),
+        Field("title", "Title", KFT_STRING, 108 | KFF_NO_COMPARE),
+        Field("adr", "Address", KFT_STRING, 109 | KFF_NO_COMPARE),
+        Field("url", "Web address", KFT_STRING, 110 | KFF_NO_COMPARE),
+        Field("categories", "Categories", KFT_STRING, 111 | KFF_NO_COMPARE),
+        Field("note", "Note", KFT_STRING, 112 | KFF_NO_COMPARE),
     };
     return Numbered(schema);
 }
@@ -74,6 +83,12 @@ CSchema IcalSchema()
         Field("location", "Location", KFT_STRING, 712 | KFF_NO_COMPARE),
         Field("last_modified", "Last modified", KFT_DATETIME, g_wModifiedCode),
         Field("dtstamp", "Time stamp", KFT_DATETIME, g_wStampCode),
+        // What a sync carries beside them, never compared: shown by diff.
+        Field("end", "End", KFT_STRING, 713 | KFF_NO_COMPARE),
+        Field("duration", "Duration", KFT_STRING, 714 | KFF_NO_COMPARE),
+        Field("rrule", "Recurrence rule", KFT_STRING, 715 | KFF_NO_COMPARE),
+        Field("status", "Status", KFT_STRING, 716 | KFF_NO_COMPARE),
+        Field("description", "Description", KFT_STRING, 717 | KFF_NO_COMPARE),
     };
     return Numbered(schema);
 }
