@@ -10,9 +10,13 @@
 // built-in schema (a small one of our own for CSV) and LoadRecords on the
 // file, which reads it, decodes it, and stores every record. The baseline,
 // timed in the same iteration, is the least any reader of the file must do:
-// read it into one buffer of its size (one read() per call, no zero fill)
-// and look at every byte once (memchr for each line end). ratio = load time
-// / baseline time; it stays flat across sizes when the load is linear.
+// read it into one buffer of its size and look at every byte once (memchr
+// for each line end). Its buffer is allocated and touched once per size, so
+// that it never pays for fresh pages from the kernel, which the load pays
+// for every block of 32 MiB and more (glibc maps those anew each time).
+// ratio = load time / baseline time. Both step up once the file and what is
+// made of it no longer fit in the cache (past 8 to 16 MiB here); past that,
+// a linear load keeps the ratio flat.
 //
 // Memory is the peak of bytes held during one load beyond what was held
 // before it, divided by the file's size (peak_per_byte), measured in an
@@ -424,32 +428,48 @@ long Load(const CSchema& schema, const std::string& strPath, EInputFormat eForma
 }
 
 // The least a reader of the whole file does: its bytes into one buffer of
-// the file's size, then every line end found.
-size_t ReadAndCountLines(const std::string& strPath)
-{
-    const int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (nFd < 0 || fstat(nFd, &info) != 0)
-        std::abort();
-    const size_t nSize = static_cast<size_t>(info.st_size);
-    std::unique_ptr<char[]> pBuffer(new char[nSize + 1]);
-    size_t nRead = 0;
-    while (nRead < nSize) {
-        const ssize_t n = read(nFd, pBuffer.get() + nRead, nSize - nRead);
-        if (n <= 0)
+// the file's size, then every line end found. The buffer is kept from call
+// to call.
+class CBaseline {
+public:
+    explicit CBaseline(const std::string& strPath) : m_strPath(strPath)
+    {
+        struct stat info;
+        if (stat(strPath.c_str(), &info) != 0)
             std::abort();
-        nRead += static_cast<size_t>(n);
+        m_nSize = static_cast<size_t>(info.st_size);
+        m_pBuffer.reset(new char[m_nSize + 1]);
+        std::memset(m_pBuffer.get(), 0, m_nSize + 1);
     }
-    close(nFd);
-    size_t nLines = 0;
-    const char* pch = pBuffer.get();
-    const char* const pchEnd = pch + nSize;
-    while ((pch = static_cast<const char*>(std::memchr(pch, '\n', static_cast<size_t>(pchEnd - pch)))) != nullptr) {
-        ++nLines;
-        ++pch;
+
+    size_t ReadAndCountLines()
+    {
+        const int nFd = open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (nFd < 0)
+            std::abort();
+        size_t nRead = 0;
+        while (nRead < m_nSize) {
+            const ssize_t n = read(nFd, m_pBuffer.get() + nRead, m_nSize - nRead);
+            if (n <= 0)
+                std::abort();
+            nRead += static_cast<size_t>(n);
+        }
+        close(nFd);
+        size_t nLines = 0;
+        const char* pch = m_pBuffer.get();
+        const char* const pchEnd = pch + m_nSize;
+        while ((pch = static_cast<const char*>(std::memchr(pch, '\n', static_cast<size_t>(pchEnd - pch)))) != nullptr) {
+            ++nLines;
+            ++pch;
+        }
+        return nLines;
     }
-    return nLines;
-}
+
+private:
+    std::string m_strPath;
+    size_t m_nSize = 0;
+    std::unique_ptr<char[]> m_pBuffer;
+};
 
 double Seconds(std::chrono::steady_clock::time_point tStart)
 {
@@ -481,7 +501,12 @@ void RunReader(benchmark::State& state, InputMaker makeInput, EInputFormat eForm
         state.SkipWithError("the input loaded fewer records than it holds");
         return;
     }
-    const double dBasePeak = PeakBytesDuring([&] { benchmark::DoNotOptimize(ReadAndCountLines(file.Path())); });
+    // The baseline's memory: its buffer, and what reading into it takes.
+    std::unique_ptr<CBaseline> pBaseline;
+    const double dBasePeak = PeakBytesDuring([&] {
+        pBaseline.reset(new CBaseline(file.Path()));
+        benchmark::DoNotOptimize(pBaseline->ReadAndCountLines());
+    });
 
     double dLoad = 0;
     double dBase = 0;
@@ -489,7 +514,7 @@ void RunReader(benchmark::State& state, InputMaker makeInput, EInputFormat eForm
         double dThis = 0;
         benchmark::DoNotOptimize(Load(schema, file.Path(), eFormat, &dThis));
         const auto tStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ReadAndCountLines(file.Path()));
+        benchmark::DoNotOptimize(pBaseline->ReadAndCountLines());
         dBase += Seconds(tStart);
         dLoad += dThis;
         state.SetIterationTime(dThis);

@@ -4,6 +4,7 @@
 // field of the schema.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ std::vector<long> CodesOf(const std::string& strDraft)
     std::vector<long> codes;
     const std::string strKey = "\"code\": ";
     for (size_t nAt = strDraft.find(strKey); nAt != std::string::npos; nAt = strDraft.find(strKey, nAt + 1))
-        codes.push_back(std::stol(strDraft.substr(nAt + strKey.size())));
+        codes.push_back(std::strtol(strDraft.c_str() + nAt + strKey.size(), nullptr, 10));
     return codes;
 }
 
@@ -82,7 +83,8 @@ TEST(SchemaInit, AManyColumnExportIsTheSameAsItselfUnderItsDraft)
                                       "keys/mail-contacts.csv"});
     EXPECT_EQ(diff.strOut, "same 1 = 1\nsame 2 = 2\nsame 3 = 3\nsame 4 = 4\nsame 5 = 5\nsame 6 = 6\nsame 7 = 7\n"
                            "same 8 = 8\nsame 9 = 9\n");
-    EXPECT_EQ(diff.strErr, "ktran: A: 9 records, B: 9 records; same: 9, changed: 0, new: 0, gone: 0, claimed twice: 0\n");
+    EXPECT_EQ(diff.strErr,
+              "ktran: A: 9 records, B: 9 records; same: 9, changed: 0, new: 0, gone: 0, claimed twice: 0\n");
     EXPECT_EQ(diff.nStatus, 0);
 }
 
@@ -96,7 +98,8 @@ TEST(SchemaInit, ComparesTheColumnsThatTellPeopleApart)
         std::string strErr;
         std::string strSelfDiff;   // the summary of the file's diff with itself under the draft
     };
-    const std::string strAllSame = "ktran: A: 2 records, B: 2 records; same: 2, changed: 0, new: 0, gone: 0, claimed twice: 0\n";
+    const std::string strAllSame =
+        "ktran: A: 2 records, B: 2 records; same: 2, changed: 0, new: 0, gone: 0, claimed twice: 0\n";
     const CCase cases[] = {
         {"a name and an e-mail address, not the phone",
          "name,email,phone\nAna Souza,ana@example.org,555 0101\nPat O'Brien,pat@example.ie,555 0102\n",
@@ -105,7 +108,8 @@ TEST(SchemaInit, ComparesTheColumnsThatTellPeopleApart)
          "ktran: note: compared: 'name' (a name), 'email' (e-mail addresses); the other column is no_compare\n",
          strAllSame},
         {"first and last names where the full name has an empty cell",
-         "Display Name,First Name,Last Name,E-mail\n,Ana,Souza,ana@example.org\nPat O'Brien,Pat,O'Brien,pat@example.ie\n",
+         "Display Name,First Name,Last Name,E-mail\n,Ana,Souza,ana@example.org\n"
+         "Pat O'Brien,Pat,O'Brien,pat@example.ie\n",
          {},
          {"First Name", "Last Name", "E-mail"},
          "ktran: note: compared: 'First Name' (part of a name), 'Last Name' (part of a name), 'E-mail' (e-mail "
@@ -188,8 +192,8 @@ TEST(SchemaInit, ComparesTheColumnsThatTellPeopleApart)
     // its + would not count.
     CScratchDir dir;
     dir.Write("x.csv", cases[2].pszCsv);
-    EXPECT_NE(RunKtran({"schema", "init", "x.csv"}, dir.Path()).strOut.find("\"id\": \"Mobile\",\n      \"type\": \"string\""),
-              std::string::npos);
+    const std::string strPhones = RunKtran({"schema", "init", "x.csv"}, dir.Path()).strOut;
+    EXPECT_NE(strPhones.find("\"id\": \"Mobile\",\n      \"type\": \"string\""), std::string::npos) << strPhones;
 }
 
 // "a,a" used to give two fields of one id, which every run refused; now the
@@ -214,7 +218,8 @@ TEST(SchemaInit, RepeatedColumnNamesGetFieldsOfTheirOwn)
     const CCase cases[] = {
         {"the draft", {"diff", "--schema", "S.json", "dup.csv", "dup.csv"}, "same 1 = 1\nsame 2 = 2\n"},
         {"keys of the command line", {"pair", "--compare", "Name,Phone_4", "dup.csv", "dup.csv"}, "1\t1\n2\t2\n"},
-        {"a repeat renamed", {"pair", "--compare", "fax", "--map", "Phone_3=fax", "dup.csv", "dup.csv"}, "1\t1\n2\t-\n"},
+        {"a repeat renamed", {"pair", "--compare", "fax", "--map", "Phone_3=fax", "dup.csv", "dup.csv"},
+         "1\t1\n2\t-\n"},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.pszName);
@@ -337,6 +342,8 @@ TEST(CommandLineKeys, CompareChoosesTheFieldsOfASchema)
     const CRunResult events = RunKtran({"pair", "--compare", "summary,start_date", "ical/google-team.ics",
                                         "ical/google-team.ics"});
     EXPECT_EQ(events.nStatus, 0) << events.strErr;
+    EXPECT_FALSE(events.strOut.empty());
+    EXPECT_EQ(events.strOut.find("\t-\n"), std::string::npos) << events.strOut;
 }
 
 // A name --compare or --map gives that the files or the schema lack is a
@@ -485,7 +492,8 @@ TEST(HeaderCheck, AHeaderThatNamesNoFieldIsRefused)
     ASSERT_EQ(show.nStatus, 0);
     const CRunResult mail = RunKtran({"pair", "--schema", dir.Path() + "/cards.json", "keys/mail-contacts.csv",
                                       "keys/mail-contacts.csv"});
-    const std::string strPrefix = "ktran: keys/mail-contacts.csv:1:1: no column of the header is a field of the schema: ";
+    const std::string strPrefix =
+        "ktran: keys/mail-contacts.csv:1:1: no column of the header is a field of the schema: ";
     EXPECT_EQ(mail.strErr.substr(0, strPrefix.size()), strPrefix);
     EXPECT_NE(mail.strErr.find("'First Name', 'Middle Name'"), std::string::npos) << mail.strErr;
     EXPECT_EQ(mail.strErr.find('\n'), mail.strErr.size() - 1);
@@ -496,7 +504,8 @@ TEST(HeaderCheck, AHeaderThatNamesNoFieldIsRefused)
     // --map puts the cased header right.
     const CRunResult one = RunKtran({"walk", "--schema", "S.json", "one.csv"}, dir.Path());
     EXPECT_EQ(one.strOut, "1\n");
-    EXPECT_EQ(one.strErr, "ktran: warning: one.csv: ignoring columns not in the schema: 'Notes' (--strict refuses them)\n");
+    EXPECT_EQ(one.strErr,
+              "ktran: warning: one.csv: ignoring columns not in the schema: 'Notes' (--strict refuses them)\n");
     const CRunResult mapped = RunKtran({"pair", "--schema", "S.json", "--map", "Name=name,Email=email,Phone=phone",
                                         "cased.csv", "cased.csv"},
                                        dir.Path());

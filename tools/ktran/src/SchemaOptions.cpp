@@ -111,7 +111,8 @@ void ApplyCompare(CSchema& schema, const std::vector<std::string>& compare)
         ids.push_back(field.strId);
     for (const std::string& strName : compare)
         if (schema.Find(strName) == nullptr)
-            throw CKeyError("--compare: " + Quoted(strName) + " is not a field of the schema" + DidYouMean(strName, ids));
+            throw CKeyError("--compare: " + Quoted(strName) + " is not a field of the schema" +
+                            DidYouMean(strName, ids));
     schema.bExclusion = true;
     for (CFieldDef& field : schema.fields) {
         if (Holds(compare, field.strId))

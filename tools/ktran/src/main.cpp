@@ -178,8 +178,10 @@ std::string SideRenames(const CSchemaArgs& args, bool bSideB, std::vector<std::p
             for (const std::vector<std::string>& item : items) {
                 for (size_t i = 0; i < renames.size() && strError.empty(); ++i) {
                     if (renames[i].first == item[0])
-                        strError = std::string(options[i]) + (options[i] == pszOption ? "" : std::string(" and ") + pszOption) +
-                                   " rename '" + item[0] + "' twice";
+                        strError = std::string(options[i]) +
+                                   (options[i] == pszOption ? std::string(" renames '")
+                                                            : std::string(" and ") + pszOption + " rename '") +
+                                   item[0] + "' twice";
                     else if (renames[i].second == item[1])
                         strError = std::string(pszOption) + ": '" + renames[i].first + "' and '" + item[0] +
                                    "' are both renamed '" + item[1] + "'";

@@ -212,8 +212,9 @@ private:
             const auto it = std::find(names.begin(), names.end(), rename.first);
             if (it == names.end()) {
                 const std::string strClosest = ClosestId(rename.first, names);
-                Fail(row, 0, "--map: no column '" + ShownCell(rename.first) + "' to rename" +
-                                 (strClosest.empty() ? std::string() : "; did you mean '" + ShownCell(strClosest) + "'?"));
+                Fail(row, 0,
+                     "--map: no column '" + ShownCell(rename.first) + "' to rename" +
+                         (strClosest.empty() ? std::string() : "; did you mean '" + ShownCell(strClosest) + "'?"));
             }
             renamed[static_cast<size_t>(it - names.begin())] = true;
             *it = rename.second;
