@@ -1,9 +1,10 @@
-// The bare hash join that `ktran pair` is measured against: it reads both
-// CSV files with the same CSV library into plain rows of strings, indexes A
-// by the normalised compared fields and pairs each record of B with the
-// first record of A (in file order) that has the same key. With --stream it
-// keeps only A's keys and ids and pairs B's rows as they are read: the least
-// a join of the two files needs.
+// A hash join over the tool's CSV library, one of the programs that
+// `ktran pair` is measured against: it reads both CSV files with that
+// library into plain rows of strings, indexes A by the normalised compared
+// fields and pairs each record of B with the first record of A (in file
+// order) that has the same key. With --stream it keeps only A's keys and
+// ids and pairs B's rows as they are read. FastJoin.cpp is the same join
+// written for speed, without the library and its strings.
 //
 //   ktran_hashjoin [--stream] A.csv B.csv first,last,email,...
 //
