@@ -286,9 +286,19 @@ TEST(OutputFile, AStoppedRunLeavesTheFileAsItWas)
     waitpid(pid, &nWait, 0);
     if (!bSeen)
         GTEST_SKIP() << "the dump ended before its temporary file was seen";
+    // On a busy machine the run may have finished between the look and the
+    // signal: then it ran to its end as any successful run does.
+    if (WIFEXITED(nWait) && WEXITSTATUS(nWait) == 0)
+        GTEST_SKIP() << "the dump ended before it could be stopped";
     EXPECT_TRUE(WIFSIGNALED(nWait) && WTERMSIG(nWait) == SIGTERM);
-    EXPECT_EQ(ReadFile(work.Path("out.txt")), g_pszOld);
     EXPECT_EQ(Listing(work.dir.Path()), (std::vector<std::string>{"S.json", "a.csv", "b.csv", "many.csv", "out.txt"}));
+    // The signal may also come after the finished file was renamed into
+    // place; the file is then whole, never a part of the dump.
+    const std::string strAfter = ReadFile(work.Path("out.txt"));
+    if (strAfter != g_pszOld) {
+        const CRunResult whole = RunKtran({"dump", "--schema", "S.json", "many.csv"}, work.dir.Path());
+        EXPECT_EQ(strAfter, whole.strOut);
+    }
 }
 
 // An -o that names a file the run reads is refused as a command-line error

@@ -147,12 +147,24 @@ int CreateTemporary(const std::string& strShown, const std::string& strTarget, c
     std::string strTemplate = (fs::path(pending.strFolder) / ("." + strName + ".ktran-XXXXXX")).string();
     std::vector<char> name(strTemplate.begin(), strTemplate.end());
     name.push_back('\0');
+    // A stopping signal between the file's creation and the handler
+    // knowing its name would leave it behind: they wait until it is known.
+    sigset_t stopping;
+    sigset_t previous;
+    sigemptyset(&stopping);
+    for (int nSignal : {SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&stopping, nSignal);
+    sigprocmask(SIG_BLOCK, &stopping, &previous);
     const int nFile = mkstemp(name.data());
+    const int nCreateErrno = errno;
+    if (nFile >= 0) {
+        pending.strTemporary = name.data();
+        g_pszTemporary = pending.strTemporary.c_str();
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (nFile < 0)
         throw CKtranError("cannot create '" + strShown + "': no new file can be made in '" + pending.strFolder +
-                          "': " + std::strerror(errno));
-    pending.strTemporary = name.data();
-    g_pszTemporary = pending.strTemporary.c_str();
+                          "': " + std::strerror(nCreateErrno));
     mode_t nMode = NewFileMode();
     if (pExisting != nullptr) {
         nMode = pExisting->st_mode & 0777;
