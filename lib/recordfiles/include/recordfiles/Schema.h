@@ -129,4 +129,10 @@ std::vector<std::string> CompareWarnings(const CSchema& schema);
 // field of the schema.
 std::vector<bool> ComparedFields(const CSchema& schema);
 
+// Edits that turn one text into the other: a character added, dropped or
+// changed, or two neighbours swapped ("wlak" is one edit from "walk"). For
+// the closest name in messages that say "did you mean"; it costs the
+// product of the lengths.
+size_t EditDistance(const std::string& strA, const std::string& strB);
+
 #endif
