@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ContactsData.h"
 #include "KMatchRules.h"
 #include "KTranDB.h"
 
@@ -83,24 +84,6 @@ std::string StrippedRun(std::mt19937& rng, std::size_t nLength)
     for (std::size_t i = 0; i < nLength; ++i)
         str += s_strStrip[rng() % s_strStrip.size()];
     return str;
-}
-
-// The same text as another program writes it: letters in other case,
-// spacing and punctuation moved.
-std::string Variant(std::mt19937& rng, const std::string& str)
-{
-    std::string strOut;
-    for (char ch : str) {
-        if (ch == ' ' || ch == '.' || ch == ',') {
-            if (rng() % 2 == 0)
-                strOut += " .-"[rng() % 3];
-            continue;
-        }
-        if (ch >= 'a' && ch <= 'z' && rng() % 4 == 0)
-            ch = static_cast<char>(ch - 'a' + 'A');
-        strOut += ch;
-    }
-    return strOut;
 }
 
 std::string Notes()
@@ -155,9 +138,9 @@ SShapeData MakeShape(EShape eShape, int nPerSide)
         data.fields = {{"Notes", KFT_STRING, 100, true}, {"Rule", KFT_STRING, 101, true}};
         const std::string strNotes = Notes();
         for (int i = 0; i < nPerSide; ++i)
-            data.a.push_back(SRow{{Text(Variant(rng, strNotes)), Text(StrippedRun(rng, 300 + rng() % 100))}, {}});
+            data.a.push_back(SRow{{Text(contacts::Variant(rng, strNotes, " .,")), Text(StrippedRun(rng, 300 + rng() % 100))}, {}});
         for (int i = 0; i < nPerSide; ++i)
-            data.b.push_back(SRow{{Text(Variant(rng, strNotes)),
+            data.b.push_back(SRow{{Text(contacts::Variant(rng, strNotes, " .,")),
                                    i % 2 == 0 ? Text(StrippedRun(rng, 300 + rng() % 100)) : Null()},
                                   {}});
         break;

@@ -62,12 +62,12 @@ inline SContact NewContact(std::mt19937& rng, int nSerial)
 }
 
 // The same contact as another program writes it: other letter case, other
-// spacing and punctuation.
-inline std::string Variant(std::mt19937& rng, const std::string& str)
+// spacing and punctuation (each of pszMovable dropped or replaced).
+inline std::string Variant(std::mt19937& rng, const std::string& str, const char* pszMovable = "()- .'")
 {
     std::string strOut;
     for (char ch : str) {
-        if (ch == '(' || ch == ')' || ch == '-' || ch == ' ' || ch == '.' || ch == '\'') {
+        if (ch != '\0' && std::strchr(pszMovable, ch) != nullptr) {
             if (rng() % 2 == 0)
                 strOut += " .-"[rng() % 3];
             continue;

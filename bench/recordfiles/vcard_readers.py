@@ -191,7 +191,7 @@ def main():
     parser.add_argument("--cards", type=int, default=30000, help="cards in the large file")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="vcard-readers-")
-    readers = [KtranReader(*spec.split("=", 1)) for spec in args.ktran]
+    readers = [KtranReader(*named.split("=", 1)) for named in args.ktran]
     if args.evcard:
         readers.append(EvcardReader(work))
     if not readers:
