@@ -1,0 +1,120 @@
+#include "recordfiles/Partition.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t g_qwFnvOffset = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t g_qwFnvPrime = 0x100000001b3ULL;
+// Marks that keep "no value" apart from every present value, and one
+// value's bytes apart from the next one's.
+constexpr unsigned char g_bAbsent = 0;
+constexpr unsigned char g_bPresent = 1;
+
+std::uint64_t HashBytes(std::uint64_t qwHash, const void* pv, size_t nBytes)
+{
+    const unsigned char* pb = static_cast<const unsigned char*>(pv);
+    for (size_t i = 0; i < nBytes; ++i)
+        qwHash = (qwHash ^ pb[i]) * g_qwFnvPrime;
+    return qwHash;
+}
+
+std::uint64_t HashKey(std::uint64_t qwHash, const std::string& strKey)
+{
+    qwHash = HashBytes(qwHash, &g_bPresent, 1);
+    const std::uint64_t qwLength = strKey.size();
+    qwHash = HashBytes(qwHash, &qwLength, sizeof qwLength);
+    return HashBytes(qwHash, strKey.data(), strKey.size());
+}
+
+std::string BitsOf(double dValue)
+{
+    if (dValue == 0)
+        dValue = 0;   // 0 and -0 are the same number
+    char ach[sizeof dValue];
+    std::memcpy(ach, &dValue, sizeof dValue);
+    return std::string(ach, sizeof dValue);
+}
+
+// The matching key of a typed value: what MatchingKey gives for the text
+// that value is written as.
+std::string KeyOfValue(const CFieldDef& field, const CFieldValue& value)
+{
+    if (field.eType == KFT_BINARY)
+        return std::string();
+    switch (value.eKind) {
+    case CFieldValue::eText: {
+        CLoadedValue text;
+        text.bPresent = true;
+        text.strRaw = value.strBytes;
+        return MatchingKey(field, text);
+    }
+    case CFieldValue::eInteger: return std::to_string(value.nValue);
+    case CFieldValue::eBoolean: return value.nValue != 0 ? "1" : "0";
+    case CFieldValue::eDouble:
+    case CFieldValue::eMoment:
+    case CFieldValue::eSpan: return BitsOf(value.dValue);
+    case CFieldValue::eBytes: return std::string();
+    case CFieldValue::eNone: break;
+    }
+    return std::string();
+}
+
+} // namespace
+
+CPartitionKeys::CPartitionKeys(const CSchema& schema) : m_schema(schema)
+{
+    const std::vector<bool> compared = ComparedFields(schema);
+    for (size_t i = 0; i < compared.size(); ++i)
+        if (compared[i])
+            m_compared.push_back(i);
+}
+
+std::uint64_t CPartitionKeys::Start() { return g_qwFnvOffset; }
+
+std::uint64_t CPartitionKeys::Mix(std::uint64_t qwKey, size_t nField, const CLoadedValue& value) const
+{
+    if (!value.bPresent)
+        return HashBytes(qwKey, &g_bAbsent, 1);
+    return HashKey(qwKey, MatchingKey(m_schema.fields[nField], value));
+}
+
+std::uint64_t CPartitionKeys::Mix(std::uint64_t qwKey, size_t nField, const CFieldValue& value) const
+{
+    if (value.eKind == CFieldValue::eNone)
+        return HashBytes(qwKey, &g_bAbsent, 1);
+    return HashKey(qwKey, KeyOfValue(m_schema.fields[nField], value));
+}
+
+std::uint64_t CPartitionKeys::Finish(std::uint64_t qwKey)
+{
+    // FNV's low bits mix poorly; PartitionOf reads the high ones as well.
+    qwKey ^= qwKey >> 30;
+    qwKey *= 0xbf58476d1ce4e5b9ULL;
+    qwKey ^= qwKey >> 27;
+    qwKey *= 0x94d049bb133111ebULL;
+    qwKey ^= qwKey >> 31;
+    return qwKey;
+}
+
+std::uint64_t CPartitionKeys::KeyOf(const std::vector<CLoadedValue>& values) const
+{
+    std::uint64_t qwKey = Start();
+    for (size_t nField : m_compared)
+        qwKey = Mix(qwKey, nField, nField < values.size() ? values[nField] : CLoadedValue());
+    return Finish(qwKey);
+}
+
+std::uint64_t CPartitionKeys::KeyOf(const std::vector<CFieldValue>& values) const
+{
+    std::uint64_t qwKey = Start();
+    for (size_t nField : m_compared)
+        qwKey = Mix(qwKey, nField, nField < values.size() ? values[nField] : CFieldValue());
+    return Finish(qwKey);
+}
+
+size_t PartitionOf(std::uint64_t qwKey, size_t nPartitions)
+{
+    return nPartitions <= 1 ? 0 : static_cast<size_t>(qwKey % nPartitions);
+}
