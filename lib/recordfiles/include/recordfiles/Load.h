@@ -95,6 +95,10 @@ private:
 
 using CRecordHandler = std::function<void(CKTranRec& record)>;
 
+// The library's own: has each record built elsewhere than in the load's
+// database (the threaded pairing).
+class CRowRouter;
+
 // What a load does beside filling the database.
 struct CLoadOptions {
     // When given, receives the values of each record as written.
@@ -117,6 +121,10 @@ struct CLoadOptions {
     // warning on stderr (with CInputOptions::bStrict the first refuses the
     // file instead).
     long* pnSkipped = nullptr;
+    // The library's own: when given, the load checks each row and keeps
+    // its values and identity as above, but hands the row to the router
+    // instead of adding a record to the database (pOnRecord is not called).
+    CRowRouter* pRouter = nullptr;
 };
 
 // Adds one record per data row of the file (CSV, vCard or iCalendar, as

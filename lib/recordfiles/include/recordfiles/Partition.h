@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "recordfiles/Load.h"
@@ -48,6 +49,9 @@ public:
     static std::uint64_t Start();
     std::uint64_t Mix(std::uint64_t qwKey, size_t nField, const CLoadedValue& value) const;
     std::uint64_t Mix(std::uint64_t qwKey, size_t nField, const CFieldValue& value) const;
+    // Mix for a value given as the text the database holds (for a string
+    // field under a fold, the folded text), or absent.
+    std::uint64_t MixText(std::uint64_t qwKey, size_t nField, bool bPresent, const std::string& strText) const;
     static std::uint64_t Finish(std::uint64_t qwKey);
 
     // The compared fields, by their place in the schema, ascending.

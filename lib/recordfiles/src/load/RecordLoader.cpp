@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,7 +14,11 @@
 #include "formats/RecordDigest.h"
 #include "formats/RecordSkips.h"
 #include "formats/VcardReader.h"
+#include "load/Columns.h"
 #include "load/IdSet.h"
+#include "load/RowBuilder.h"
+#include "load/RowRouting.h"
+#include "recordfiles/Partition.h"
 #include "recordfiles/Error.h"
 #include "recordfiles/Input.h"
 #include "recordfiles/Values.h"
@@ -24,15 +29,6 @@ namespace {
 constexpr const char* g_pszIdColumn = "_id";
 constexpr const char* g_pszStatusColumn = "_status";
 constexpr size_t g_nNoColumn = static_cast<size_t>(-1);
-
-// What one column of the file feeds.
-struct CColumn {
-    // eIdentity, eDigest and eOther: the columns the readers of address
-    // books and calendars add (formats/RecordDigest.h).
-    enum EKind { eId, eStatus, eField, eIgnored, eIdentity, eDigest, eOther } eKind = eField;
-    const CFieldDef* pField = nullptr;
-    std::string strName;   // of an ignored column
-};
 
 // The reader's own columns of an address book or calendar.
 CColumn::EKind ExportColumn(const std::string& strName)
@@ -64,7 +60,7 @@ public:
                   const CInputOptions& options, const CLoadOptions& load)
         : m_db(db), m_schema(schema), m_strPath(strPath), m_progress(progress), m_options(options),
           m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_pIdentities(load.pIdentities),
-          m_pnSkipped(load.pnSkipped),
+          m_pnSkipped(load.pnSkipped), m_pRouter(load.pRouter),
           m_skips(options.bStrict), m_eFormat(FormatOf(options, strPath)),
           m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask), m_strFile(strPath)
     {
@@ -164,9 +160,13 @@ private:
             m_bHeaderRead = true;
             return;
         }
-        CKTranRec& record = AddRecord(row);
-        if (m_pOnRecord != nullptr)
-            (*m_pOnRecord)(record);
+        if (m_pRouter != nullptr) {
+            RouteRecord(row);
+        } else {
+            CKTranRec& record = AddRecord(row);
+            if (m_pOnRecord != nullptr)
+                (*m_pOnRecord)(record);
+        }
         m_progress.Step(m_strTask, ++m_nRecords);
     }
 
@@ -203,6 +203,9 @@ private:
         RefuseNoField(row, names);
         RefuseMissingCompared(row, names);
         WarnIgnored(row);
+        m_pBuilder.reset(new CRowBuilder(m_columns, m_options.eFold));
+        if (m_pRouter != nullptr)
+            PlanKeys();
     }
 
     // The renames of the options, each of a column the header holds.
@@ -299,25 +302,12 @@ private:
 
     CKTranRec& AddRecord(const CCsvRow& row)
     {
-        if (row.cells.size() != m_columns.size()) {
-            const bool bDelimiterEnd = EndsWithDelimiter(row);
-            if (bDelimiterEnd && !m_options.bStrict) {
-                ++m_nDelimiterEnds;
-            } else {
-                const size_t nFirstWrong = std::min(row.cells.size(), m_columns.size());
-                Fail(row, nFirstWrong,
-                     "expected " + std::to_string(m_columns.size()) + " cells as in the header, got " +
-                         std::to_string(row.cells.size()) +
-                         (bDelimiterEnd ? " (the row ends with a delimiter; without --strict the empty cell after it "
-                                          "is dropped)"
-                                        : ""));
-            }
-        }
+        CheckCells(row);
         CKTranRec* pRecord = NewRecord(row);
-        CLoadedRecord* pLoaded = StartLoaded(*pRecord);
+        CLoadedRecord* pLoaded = StartLoaded(CDatabase::RecordId(*pRecord));
         for (size_t i = 0; i < m_columns.size(); ++i) {
             if (m_columns[i].eKind == CColumn::eStatus)
-                SetStatus(*pRecord, row, i);
+                m_pBuilder->SetStatus(*pRecord, row, i, m_strFile);
             else if (m_columns[i].eKind == CColumn::eField)
                 StoreField(*pRecord, *m_columns[i].pField, row.cells[i], Place(row, i), pLoaded);
         }
@@ -328,6 +318,91 @@ private:
         if (m_pIdentities != nullptr)
             m_pIdentities->push_back(IdentityOf(row));
         return *pRecord;
+    }
+
+    // A row has the header's cells; exports that end every row with a
+    // delimiter get one more, empty, and a warning.
+    void CheckCells(const CCsvRow& row)
+    {
+        if (row.cells.size() == m_columns.size())
+            return;
+        const bool bDelimiterEnd = EndsWithDelimiter(row);
+        if (bDelimiterEnd && !m_options.bStrict) {
+            ++m_nDelimiterEnds;
+            return;
+        }
+        const size_t nFirstWrong = std::min(row.cells.size(), m_columns.size());
+        Fail(row, nFirstWrong,
+             "expected " + std::to_string(m_columns.size()) + " cells as in the header, got " +
+                 std::to_string(row.cells.size()) +
+                 (bDelimiterEnd ? " (the row ends with a delimiter; without --strict the empty cell after it "
+                                  "is dropped)"
+                                : ""));
+    }
+
+    // The routed half of AddRecord: everything that needs the rows in file
+    // order (the cells counted, the id checked against every id before it,
+    // the values kept as written, the identity), then the row handed on to
+    // be built elsewhere.
+    void RouteRecord(const CCsvRow& row)
+    {
+        CheckCells(row);
+        size_t nIdColumn = 0;
+        const std::string strId = PickId(row, nIdColumn);
+        CheckId(row, nIdColumn, strId);
+        KeepId(row, nIdColumn, strId);
+        m_recordLines.push_back(row.nLine);
+        m_recordFiles.push_back(m_nFile);
+        if (CLoadedRecord* pLoaded = StartLoaded(strId)) {
+            std::string strFolded;
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                if (m_columns[i].eKind == CColumn::eStatus && StatusOfCell(row.cells[i]) != 0)
+                    pLoaded->nStatus = StatusOfCell(row.cells[i]);
+                if (m_columns[i].eKind != CColumn::eField)
+                    continue;
+                const bool bFolded = FoldedCell(*m_columns[i].pField, row.cells[i], strFolded);
+                NoteValue(*m_columns[i].pField, row.cells[i], strFolded, bFolded, pLoaded);
+            }
+            AddOthers(row, *pLoaded);
+        }
+        if (m_pIdentities != nullptr)
+            m_pIdentities->push_back(IdentityOf(row));
+        m_pRouter->Take(row, strId, nIdColumn, static_cast<size_t>(m_nRecords), m_nFile, KeyOfRow(row));
+    }
+
+    // The partition key of a row: its compared fields in schema order,
+    // each as the database will hold it (folded when the load folds).
+    std::uint64_t KeyOfRow(const CCsvRow& row)
+    {
+        std::uint64_t qwKey = CPartitionKeys::Start();
+        const std::vector<size_t>& compared = m_pKeys->Compared();
+        for (size_t j = 0; j < compared.size(); ++j) {
+            const size_t nColumn = m_keyColumns[j];
+            if (nColumn == g_nNoColumn) {
+                qwKey = m_pKeys->MixText(qwKey, compared[j], false, std::string());
+                continue;
+            }
+            const CFieldDef& field = *m_columns[nColumn].pField;
+            const CCsvCell& cell = row.cells[nColumn];
+            const bool bFolded = FoldedCell(field, cell, m_strKeyFolded);
+            qwKey = m_pKeys->MixText(qwKey, compared[j], PresentCell(field, cell),
+                                     bFolded ? m_strKeyFolded : cell.strText);
+        }
+        return CPartitionKeys::Finish(qwKey);
+    }
+
+    // For a router: the column of each compared field, in schema order.
+    void PlanKeys()
+    {
+        m_pKeys.reset(new CPartitionKeys(m_schema));
+        for (size_t nField : m_pKeys->Compared()) {
+            size_t nColumn = g_nNoColumn;
+            for (size_t i = 0; i < m_columns.size(); ++i)
+                if (m_columns[i].eKind == CColumn::eField && m_columns[i].pField == &m_schema.fields[nField])
+                    nColumn = i;
+            m_keyColumns.push_back(nColumn);
+        }
+        m_pRouter->Begin(m_columns, m_files);
     }
 
     std::string IdentityOf(const CCsvRow& row) const
@@ -365,12 +440,12 @@ private:
             loaded.others.push_back(CLoadedOther{other.first, std::move(other.second)});
     }
 
-    CLoadedRecord* StartLoaded(CKTranRec& record)
+    CLoadedRecord* StartLoaded(const std::string& strId)
     {
         if (m_pValues == nullptr)
             return nullptr;
         m_pValues->emplace_back();
-        m_pValues->back().strId = CDatabase::RecordId(record);
+        m_pValues->back().strId = strId;
         m_pValues->back().values.resize(m_schema.fields.size());
         return &m_pValues->back();
     }
@@ -378,33 +453,61 @@ private:
     void StoreField(CKTranRec& record, const CFieldDef& field, const CCsvCell& cell, const CPlace& place,
                     CLoadedRecord* pLoaded)
     {
-        const bool bFold = m_options.eFold != EFold::eNone && field.eType == KFT_STRING && !cell.strText.empty();
-        CCsvCell folded;
-        if (bFold) {
-            folded.strText = FoldText(cell.strText, m_options.eFold);
-            folded.bEmpty = cell.bEmpty;
-        }
-        StoreCell(record, field, bFold ? folded : cell, place);
+        std::string strFolded;
+        bool bFolded = false;
+        m_pBuilder->StoreField(record, field, cell, place, strFolded, bFolded);
+        NoteValue(field, cell, strFolded, bFolded, pLoaded);
+    }
+
+    // An empty cell gives no value; only a string field takes a quoted ""
+    // as one, the empty text.
+    static bool PresentCell(const CFieldDef& field, const CCsvCell& cell)
+    {
+        return !(cell.bEmpty || (cell.strText.empty() && field.eType != KFT_STRING));
+    }
+
+    // The cell's text as the database will hold it, when the load folds it
+    // into another: then strFolded receives it and the answer is true.
+    bool FoldedCell(const CFieldDef& field, const CCsvCell& cell, std::string& strFolded) const
+    {
+        if (m_options.eFold == EFold::eNone || field.eType != KFT_STRING || cell.strText.empty())
+            return false;
+        strFolded = FoldText(cell.strText, m_options.eFold);
+        return strFolded != cell.strText;
+    }
+
+    void NoteValue(const CFieldDef& field, const CCsvCell& cell, std::string& strFolded, bool bFolded,
+                   CLoadedRecord* pLoaded) const
+    {
         if (pLoaded == nullptr)
             return;
         CLoadedValue& value = pLoaded->values[static_cast<size_t>(&field - m_schema.fields.data())];
-        value.bPresent = !(cell.bEmpty || (cell.strText.empty() && field.eType != KFT_STRING));
+        value.bPresent = PresentCell(field, cell);
         value.strRaw = cell.strText;
-        value.bFolded = bFold && folded.strText != cell.strText;
+        value.bFolded = bFolded;
         if (value.bFolded)
-            value.strStored = std::move(folded.strText);
+            value.strStored = std::move(strFolded);
     }
 
     CKTranRec* NewRecord(const CCsvRow& row)
     {
+        size_t nColumn = 0;
+        const std::string strId = PickId(row, nColumn);
+        return NewRecord(row, nColumn, strId);
+    }
+
+    // The record's id, and the column that gives it (0 when none does).
+    std::string PickId(const CCsvRow& row, size_t& nColumn) const
+    {
+        nColumn = 0;
         if (m_nIdColumn != g_nNoColumn && !row.cells[m_nIdColumn].strText.empty())
-            return NewRecord(row, m_nIdColumn, row.cells[m_nIdColumn].strText);
+            return row.cells[nColumn = m_nIdColumn].strText;
         // A card or event without a UID: the digest of its content.
         if (m_nDigestColumn != g_nNoColumn && !row.cells[m_nDigestColumn].strText.empty())
-            return NewRecord(row, m_nDigestColumn, row.cells[m_nDigestColumn].strText);
+            return row.cells[nColumn = m_nDigestColumn].strText;
         // Without an id of its own a record is named by its data row's
         // number, so that output joins back to the input and two runs agree.
-        return NewRecord(row, 0, std::to_string(m_nRecords + 1));
+        return std::to_string(m_nRecords + 1);
     }
 
     CKTranRec* NewRecord(const CCsvRow& row, size_t nColumn, const std::string& strId)
@@ -473,18 +576,6 @@ private:
         return nOrdinal < m_recordLines.size() ? nOrdinal : CIdSet::g_nNone;
     }
 
-    void SetStatus(CKTranRec& record, const CCsvRow& row, size_t nColumn)
-    {
-        const CCsvCell& cell = row.cells[nColumn];
-        if (cell.strText.empty())
-            return;
-        std::int32_t nStatus = 0;
-        if (!ParseInteger(cell.strText, nStatus) || nStatus < KRECSTATUS_1 || nStatus > KRECSTATUS_4)
-            Fail(row, nColumn, "expected a record status from 1 to 4, got '" + ShownCell(cell.strText) + "'");
-        if (record.SetRecordStatus(static_cast<KRECORDSTATUS>(nStatus)) != KRC_OK)
-            ThrowRefused(Place(row, nColumn).Where() + "setting the record status");
-    }
-
     CPlace Place(const CCsvRow& row, size_t nColumn) const
     {
         return CPlace{m_strFile, row.nLine, static_cast<long>(nColumn) + 1};
@@ -502,8 +593,13 @@ private:
     const CInputOptions& m_options;
     CLoadedRecords* m_pValues;
     const CRecordHandler* m_pOnRecord;
+    std::unique_ptr<CRowBuilder> m_pBuilder;      // once the header is read
+    std::unique_ptr<CPartitionKeys> m_pKeys;      // with a router
+    std::vector<size_t> m_keyColumns;             // the column of each compared field, or g_nNoColumn
+    std::string m_strKeyFolded;
     std::vector<std::string>* m_pIdentities;
     long* m_pnSkipped;
+    CRowRouter* m_pRouter = nullptr;
     CRecordSkips m_skips;
     const EInputFormat m_eFormat;
     const std::string m_strTask;

@@ -1,6 +1,9 @@
 #include "recordfiles/Partition.h"
 
+#include <array>
 #include <cstring>
+
+#include "KMatchRules.h"
 #include <string>
 
 namespace {
@@ -20,12 +23,42 @@ std::uint64_t HashBytes(std::uint64_t qwHash, const void* pv, size_t nBytes)
     return qwHash;
 }
 
+// The bytes of a key, then its length: any fixed reading would do, since
+// keys only have to be equal for equal values.
 std::uint64_t HashKey(std::uint64_t qwHash, const std::string& strKey)
 {
     qwHash = HashBytes(qwHash, &g_bPresent, 1);
+    qwHash = HashBytes(qwHash, strKey.data(), strKey.size());
     const std::uint64_t qwLength = strKey.size();
-    qwHash = HashBytes(qwHash, &qwLength, sizeof qwLength);
-    return HashBytes(qwHash, strKey.data(), strKey.size());
+    return HashBytes(qwHash, &qwLength, sizeof qwLength);
+}
+
+std::array<unsigned char, 256> FoldTable()
+{
+    std::array<unsigned char, 256> table{};
+    for (int ch = 1; ch < 256; ++ch)
+        table[ch] = static_cast<unsigned char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    for (const char* p = g_szMatchStripSet; *p != '\0'; ++p)
+        table[static_cast<unsigned char>(*p)] = 0;
+    return table;
+}
+
+// HashKey(LenientKey(strText)) without building the key: a string is keyed
+// for every record read.
+std::uint64_t HashLenient(std::uint64_t qwHash, const std::string& strText)
+{
+    static const std::array<unsigned char, 256> s_abFold = FoldTable();
+    qwHash = HashBytes(qwHash, &g_bPresent, 1);
+    std::uint64_t qwLength = 0;
+    for (char ch : strText) {
+        const unsigned char bFolded = s_abFold[static_cast<unsigned char>(ch)];
+        // The table's 0 is the strip set; a NUL byte of the text keys as itself.
+        if (bFolded == 0 && ch != '\0')
+            continue;
+        qwHash = (qwHash ^ bFolded) * g_qwFnvPrime;
+        ++qwLength;
+    }
+    return HashBytes(qwHash, &qwLength, sizeof qwLength);
 }
 
 std::string BitsOf(double dValue)
@@ -75,15 +108,30 @@ std::uint64_t CPartitionKeys::Start() { return g_qwFnvOffset; }
 
 std::uint64_t CPartitionKeys::Mix(std::uint64_t qwKey, size_t nField, const CLoadedValue& value) const
 {
-    if (!value.bPresent)
+    return MixText(qwKey, nField, value.bPresent, m_schema.fields[nField].eType == KFT_STRING ? value.Stored()
+                                                                                              : value.strRaw);
+}
+
+std::uint64_t CPartitionKeys::MixText(std::uint64_t qwKey, size_t nField, bool bPresent,
+                                      const std::string& strText) const
+{
+    if (!bPresent)
         return HashBytes(qwKey, &g_bAbsent, 1);
-    return HashKey(qwKey, MatchingKey(m_schema.fields[nField], value));
+    const CFieldDef& field = m_schema.fields[nField];
+    if (field.eType == KFT_STRING)
+        return HashLenient(qwKey, strText);
+    CLoadedValue value;
+    value.bPresent = true;
+    value.strRaw = strText;
+    return HashKey(qwKey, MatchingKey(field, value));
 }
 
 std::uint64_t CPartitionKeys::Mix(std::uint64_t qwKey, size_t nField, const CFieldValue& value) const
 {
     if (value.eKind == CFieldValue::eNone)
         return HashBytes(qwKey, &g_bAbsent, 1);
+    if (value.eKind == CFieldValue::eText && m_schema.fields[nField].eType == KFT_STRING)
+        return HashLenient(qwKey, value.strBytes);
     return HashKey(qwKey, KeyOfValue(m_schema.fields[nField], value));
 }
 
