@@ -9,12 +9,17 @@ std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& 
 {
     const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA, options.strPathB);
     CLoadedRecords recordsA, recordsB;
-    CPairRequest request{schema, options.strPathA, options.strPathB, options.schema.input};
+    // Each file is read with the renames of its own side.
+    const CInputOptions inputA = SideInput(options.schema, false);
+    const CInputOptions inputB = SideInput(options.schema, true);
+    CPairRequest request{schema, options.strPathA, options.strPathB, inputA};
+    request.pInputB = &inputB;
+    request.nThreads = options.nThreads;
     request.bShowProgress = options.schema.bShowProgress;
     request.pValuesA = &recordsA;
     request.pValuesB = &recordsB;
     request.bByIdentity = PairsByIdentity(options.ePairBy, FormatOf(options.schema.input, options.strPathA));
-    const CPairing pairing = PairSides(request, options.schema);
+    const CPairing pairing = PairFiles(request);
 
     // A's values are in file order, the order the pairs place A's records in.
     std::vector<bool> byIdentity;

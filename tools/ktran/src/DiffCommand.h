@@ -19,6 +19,7 @@ struct CDiffOptions {
     bool bColor = false;
     bool bExplain = false;
     EPairBy ePairBy = EPairBy::eAuto;   // --by-id, --by-content
+    size_t nThreads = 1;   // --threads, resolved: the partitions paired side by side
 };
 
 // What a synchronisation of A with B would do, record by record;

@@ -31,7 +31,12 @@ std::string RunPair(const CPairOptions& options, std::string& strSummary, std::s
 {
     const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA, options.strPathB);
     CLoadedRecords recordsA, recordsB;
-    CPairRequest request{schema, options.strPathA, options.strPathB, options.schema.input};
+    // Each file is read with the renames of its own side.
+    const CInputOptions inputA = SideInput(options.schema, false);
+    const CInputOptions inputB = SideInput(options.schema, true);
+    CPairRequest request{schema, options.strPathA, options.strPathB, inputA};
+    request.pInputB = &inputB;
+    request.nThreads = options.nThreads;
     request.bShowProgress = options.schema.bShowProgress;
     request.bListUnpairedA = options.bUnpairedA;
     request.bByIdentity = PairsByIdentity(options.ePairBy, FormatOf(options.schema.input, options.strPathA));
@@ -39,7 +44,7 @@ std::string RunPair(const CPairOptions& options, std::string& strSummary, std::s
         request.pValuesA = &recordsA;
         request.pValuesB = &recordsB;
     }
-    CPairing pairing = PairSides(request, options.schema);
+    CPairing pairing = PairFiles(request);
     if (options.bExplain)
         Explain(schema, recordsA, recordsB, pairing.pairs, options.eFormat == EPairFormat::eJson, strExplanations);
 

@@ -19,6 +19,7 @@ struct CPairOptions {
     bool bExplain = false;  // why each record of B without a twin has none
     bool bUnpairedA = false;   // A's records without a twin, after B's lines
     EPairBy ePairBy = EPairBy::eAuto;   // --by-id, --by-content
+    size_t nThreads = 1;   // --threads, resolved: the partitions paired side by side
 };
 
 // The pairs, one line per record of B; strSummary receives the counts line,

@@ -248,18 +248,6 @@ CInputOptions SideInput(const CSchemaOptions& options, bool bSideB)
     return input;
 }
 
-// As PairFiles pairs, but A and B each with the renames of its own side.
-CPairing PairSides(const CPairRequest& request, const CSchemaOptions& options)
-{
-    const CInputOptions inputA = SideInput(options, false);
-    const CInputOptions inputB = SideInput(options, true);
-    CProgress progress(request.bShowProgress);
-    CFileSource sourceA(request.schema, request.strPathA, inputA, progress, request.pValuesA);
-    CFileSource sourceB(request.schema, request.strPathB, inputB, progress, request.pValuesB,
-                        "pairing " + request.strPathB);
-    return PairSources(request.schema, sourceA, sourceB, request.bListUnpairedA, request.bByIdentity);
-}
-
 std::string KeyProblem(const CSchemaOptions& options, const std::string& strPathA, const std::string& strPathB)
 {
     if (options.compare.empty() && options.renamesA.empty() && options.renamesB.empty())

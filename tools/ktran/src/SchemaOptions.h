@@ -47,9 +47,6 @@ CSchema ResolvePairingSchema(const CSchemaOptions& options, const std::string& s
 // header that lacks a compared field.
 CInputOptions SideInput(const CSchemaOptions& options, bool bSideB);
 
-// PairFiles, each file read with its side's options (SideInput).
-CPairing PairSides(const CPairRequest& request, const CSchemaOptions& options);
-
 // What is wrong with the --compare and --map of a pair or diff, found
 // before the run loads anything, for a command-line error: a column or
 // field they name that is not there, said with the one most likely meant.

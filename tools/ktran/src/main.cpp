@@ -340,6 +340,18 @@ void AddPairByOptions(CLI::App& command, EPairBy& ePairBy)
     pById->excludes(pByContent);
 }
 
+// --threads N: how many partitions pair side by side; by default one per
+// core the process may run on (taskset and cgroups narrow it).
+void AddThreadsOption(CLI::App& command, size_t& nThreads)
+{
+    nThreads = AvailableCores();
+    command.add_option("--threads", nThreads,
+                       "Pair on N threads (default: one per core this process may use); every N gives the same "
+                       "output, 1 pairs on one thread")
+        ->type_name("N")
+        ->check(CLI::Range(size_t{1}, size_t{1024}));
+}
+
 void DefinePair(CLI::App& app, CCommandLine& line)
 {
     CLI::App* pPair = app.add_subcommand("pair", "Pair each record of B with its matching record of A");
@@ -350,6 +362,7 @@ void DefinePair(CLI::App& app, CCommandLine& line)
     pPair->add_flag("--header", line.pair.bHeader, "Start the tsv output with the header line b<TAB>a");
     pPair->add_flag("--unpaired-a", line.pair.bUnpairedA, "List A's records without a twin after B's, as '-' and the id");
     AddPairByOptions(*pPair, line.pair.ePairBy);
+    AddThreadsOption(*pPair, line.pair.nThreads);
     pPair->add_flag("--explain", line.pair.bExplain,
                     "For each record of B without a twin, the closest record of A and why it fails (on stderr; "
                     "inside the entries with --format json)");
@@ -373,6 +386,7 @@ void DefineDiff(CLI::App& app, CCommandLine& line)
     pDiff->add_flag("--explain", line.diff.bExplain, "For each new record, the closest record of A and why it fails");
     pDiff->add_flag("--exit-code", line.bExitCode, "Exit with status 1 when anything differs");
     AddPairByOptions(*pDiff, line.diff.ePairBy);
+    AddThreadsOption(*pDiff, line.diff.nThreads);
     AddOutputOption(*pDiff, line);
     pDiff->add_option("A", line.diff.strPathA, "The old data file ('-': stdin)")->required()->type_name("FILE");
     pDiff->add_option("B", line.diff.strPathB, "The new data file ('-': stdin)")->required()->type_name("FILE");

@@ -73,18 +73,34 @@ struct CPairRequest {
     const CSchema& schema;
     const std::string& strPathA;
     const std::string& strPathB;
-    const CInputOptions& input;
+    const CInputOptions& input;   // A's, and B's unless pInputB gives B's own
     bool bShowProgress = false;
     bool bListUnpairedA = false;
     bool bByIdentity = false;             // PairSources' bByIdentity
     CLoadedRecords* pValuesA = nullptr;   // when given, receive the values as written
     CLoadedRecords* pValuesB = nullptr;
+    // Partitions paired side by side, each on a thread of its own; the
+    // answer is the same for every number. 1 (or 0) pairs on the calling
+    // thread alone.
+    size_t nThreads = 1;
+    // B's input options when they are not A's (renames of its own side).
+    const CInputOptions* pInputB = nullptr;
+
+    const CInputOptions& InputB() const { return pInputB != nullptr ? *pInputB : input; }
 };
 
 // PairSources over the two data files: A loaded whole, then each record of
-// B paired as it is read and let go. Throws CKtranError for anything either
+// B paired as it is read and let go. With nThreads above 1 the records are
+// split by their partition key (recordfiles/Partition.h) into that many
+// partitions, read and checked on the calling thread and built, paired and
+// released on a thread per partition; pairs, counts, values, messages and
+// the first failure are what one thread gives. Throws CKtranError for anything either
 // file gets wrong and for a refusal of the database.
 CPairing PairFiles(const CPairRequest& request);
+
+// The cores this process may run on (its affinity mask), at least 1: the
+// default number of threads for CPairRequest::nThreads.
+size_t AvailableCores();
 
 // "4 records", "1 record".
 std::string Counted(long nCount, const char* pszNoun);

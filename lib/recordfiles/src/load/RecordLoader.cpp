@@ -350,9 +350,7 @@ private:
         size_t nIdColumn = 0;
         const std::string strId = PickId(row, nIdColumn);
         CheckId(row, nIdColumn, strId);
-        KeepId(row, nIdColumn, strId);
-        m_recordLines.push_back(row.nLine);
-        m_recordFiles.push_back(m_nFile);
+        // The router refuses a repeated id itself (RowRouting.h).
         if (CLoadedRecord* pLoaded = StartLoaded(strId)) {
             std::string strFolded;
             for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -555,8 +553,7 @@ private:
     {
         const size_t nFirstFile = m_recordFiles[nFirst];
         Fail(row, nColumn,
-             "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(m_recordLines[nFirst]) +
-                 (nFirstFile != m_nFile ? " of " + m_files[nFirstFile] : std::string()) + ")");
+             DuplicateIdProblem(strId, m_recordLines[nFirst], nFirstFile != m_nFile ? &m_files[nFirstFile] : nullptr));
     }
 
     // The place in list order of the record that holds this id, or

@@ -17,6 +17,12 @@ CPlace PlaceOf(const std::string& strFile, const CCsvRow& row, size_t nColumn)
 
 } // namespace
 
+std::string DuplicateIdProblem(const std::string& strId, long nFirstLine, const std::string* pstrOtherFile)
+{
+    return "duplicate record id '" + ShownCell(strId) + "' (also on line " + std::to_string(nFirstLine) +
+           (pstrOtherFile != nullptr ? " of " + *pstrOtherFile : std::string()) + ")";
+}
+
 int StatusOfCell(const CCsvCell& cell)
 {
     std::int32_t nStatus = 0;

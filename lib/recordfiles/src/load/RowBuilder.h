@@ -44,6 +44,11 @@ private:
     EFold m_eFold;
 };
 
+// What a repeated record id is told with, after its place: the line of the
+// record that has it already, and that record's file when it is another
+// (pstrOtherFile, else null).
+std::string DuplicateIdProblem(const std::string& strId, long nFirstLine, const std::string* pstrOtherFile);
+
 // The status a row's _status cell gives: 0 when the cell is empty or is
 // not a status from 1 to 4 (the build refuses the latter).
 int StatusOfCell(const CCsvCell& cell);

@@ -26,7 +26,10 @@ public:
     // of the load (from 0): its record id, the column that gave it (the
     // place a refusal to add it names), the file it is in, and its
     // partition key (recordfiles/Partition.h). The row is the reader's and
-    // is gone after the call.
+    // is gone after the call. The id has passed the loader's own checks but
+    // for one: the router must refuse an id an earlier row of the load gave
+    // (DuplicateIdProblem in load/RowBuilder.h), as if before the row's
+    // cells were stored.
     virtual void Take(const CCsvRow& row, const std::string& strId, size_t nIdColumn, size_t nOrdinal, size_t nFile,
                       std::uint64_t qwKey) = 0;
 };

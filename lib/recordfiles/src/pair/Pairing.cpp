@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "pair/Claims.h"
+#include "pair/ThreadedPairing.h"
 #include "recordfiles/Error.h"
 #include "recordfiles/Load.h"
 
 namespace {
-
-// How many records of B paired with each record of A, by its place in A's
-// order, counting up to two: a byte per record of A, however many pairs.
-using CClaims = std::vector<std::uint8_t>;
 
 // Numbers A's records in list order, which is the order their source added
 // them in, so that a twin found leads back to its place. Gives the count.
@@ -22,13 +20,6 @@ size_t NumberRecords(CDatabase& db)
     for (KRETURNCODE eMove = db.Db().MoveFirst(pRecord); eMove == KRC_OK; eMove = db.Db().MoveNext(pRecord))
         pRecord->SetUserData(static_cast<unsigned long>(nRecords++));
     return nRecords;
-}
-
-// One more record of B pairs with A's record nA.
-void Claim(CClaims& claims, size_t nA)
-{
-    std::uint8_t& nClaims = claims[nA];
-    nClaims = static_cast<std::uint8_t>(std::min(nClaims + 1, 2));
 }
 
 // Pairs each record of B as its source hands it over, then takes it out of
@@ -198,9 +189,11 @@ std::vector<long> TwinsOf(const CPairing& pairing)
 
 CPairing PairFiles(const CPairRequest& request)
 {
+    if (request.nThreads > 1)
+        return PairFilesThreaded(request, request.nThreads);
     CProgress progress(request.bShowProgress);
     CFileSource sourceA(request.schema, request.strPathA, request.input, progress, request.pValuesA);
-    CFileSource sourceB(request.schema, request.strPathB, request.input, progress, request.pValuesB,
+    CFileSource sourceB(request.schema, request.strPathB, request.InputB(), progress, request.pValuesB,
                         "pairing " + request.strPathB);
     return PairSources(request.schema, sourceA, sourceB, request.bListUnpairedA, request.bByIdentity);
 }
