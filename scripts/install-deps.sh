@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (compiler, CMake,
-# GoogleTest, Google Benchmark, the command-line tool's libraries, and
-# pybind11 with the Python headers for the Python module).
+# GoogleTest, Google Benchmark, the command-line tool's libraries,
+# pybind11 with the Python headers for the Python module, and Dask for
+# ktrandb.dask).
 # Does nothing when everything is already there.
 set -euo pipefail
 
@@ -10,8 +11,12 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
 # ktran's calendar reader, the zones it converts from,
 # and pkg-config, which finds them (and which the package test uses).
 packages+=(libical-dev tzdata pkg-config)
-# The Python module: pybind11 and the Python headers.
+# The Python module: pybind11 and the Python headers, for Debian's
+# interpreter (/usr/bin/python3, which the build takes where it exists);
+# ktrandb.dask and its tests: Dask, its distributed scheduler, pandas, and
+# psutil (which the scale-out benchmark samples memory with).
 packages+=(pybind11-dev python3-dev)
+packages+=(python3-dask python3-distributed python3-pandas python3-psutil)
 # ktran --fold: Unicode normalisation and case folding.
 packages+=(libutf8proc-dev)
 missing=()

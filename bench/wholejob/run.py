@@ -9,7 +9,8 @@ directory for later runs) and runs every contender on it, one after the
 other and --runs times (each round starting with another contender), all
 pinned to the same cores with taskset:
 
-  ktran    `ktran pair` (single-threaded);
+  ktran    `ktran pair`, once per thread count of --ktran-threads (the first
+           is the one the ratios are for);
   fast     ktran_fastjoin, the bare join written for speed: its own reading
            of the files, only A's keys and ids kept, one open-addressing
            table; the baseline the ratios are taken against;
@@ -114,8 +115,10 @@ def programs_for(outdir, args):
     a_csv, b_csv = os.path.join(outdir, "a.csv"), os.path.join(outdir, "b.csv")
     fields = ",".join(gen_contacts.COMPARED)
     bench = os.path.join(args.build, "bench")
-    programs = [("ktran", 1, [os.path.join(args.build, "tools", "ktran", "ktran"), "pair", "--schema",
-                              os.path.join(outdir, "schema.json"), a_csv, b_csv])]
+    ktran = os.path.join(args.build, "tools", "ktran", "ktran")
+    programs = [("ktran", threads, [ktran, "pair", "--threads", str(threads), "--schema",
+                                    os.path.join(outdir, "schema.json"), a_csv, b_csv])
+                for threads in args.ktran_threads]
     if "fast" in args.contenders:
         programs.append(("fast join", 1, [os.path.join(bench, "ktran_fastjoin"), a_csv, b_csv, fields]))
     if "duckdb" in args.contenders and args.duckdb_threads:
@@ -194,6 +197,7 @@ def main():
     parser.add_argument("--duckdb-modules", default=os.path.join(ROOT, "build", "wholejob-duckdb"),
                         help="folder into which `npm install @duckdb/node-api` was run")
     parser.add_argument("--duckdb-threads", help="DuckDB's thread counts, e.g. 6,1 (default: the pinned cores', and 1)")
+    parser.add_argument("--ktran-threads", help="ktran's thread counts, e.g. 6,1 (default: the pinned cores', and 1)")
     parser.add_argument("--contenders", default="fast,duckdb,stream,rows",
                         help="besides ktran, any of fast, duckdb, stream, rows")
     args = parser.parse_args()
@@ -203,6 +207,8 @@ def main():
     args.contenders = set(args.contenders.split(",")) if args.contenders else set()
     args.duckdb_threads = ([int(n) for n in args.duckdb_threads.split(",")] if args.duckdb_threads
                            else sorted({len(args.cores), 1}, reverse=True))
+    args.ktran_threads = ([int(n) for n in args.ktran_threads.split(",")] if args.ktran_threads
+                          else sorted({len(args.cores), 1}, reverse=True))
     if "duckdb" in args.contenders:
         missing = duckdb_missing(args.duckdb_modules)
         if missing:

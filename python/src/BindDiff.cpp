@@ -14,7 +14,17 @@ namespace py = pybind11;
 
 namespace {
 
-py::object Value(const CLoadedValue& value) { return value.bPresent ? FileText(value.strRaw) : py::none(); }
+py::object Value(const CValueView& value)
+{
+    return value.bPresent ? FileText(std::string(value.strRaw)) : py::none();
+}
+
+// The values as written, packed as the diff takes them.
+void Pack(const CLoadedRecords& records, CRecordStore& store)
+{
+    for (const CLoadedRecord& record : records)
+        store.Add(record);
+}
 
 class CDiffAnswer {
 public:
@@ -23,8 +33,11 @@ public:
     py::list Build() const
     {
         py::list answer;
-        for (const CDiffEntry& entry : m_diff.entries)
+        CDiffEntry entry;
+        for (size_t nB = 0; nB < m_diff.EntryCount(); ++nB) {
+            m_diff.GetEntry(nB, entry);
             answer.append(Entry(entry));
+        }
         for (size_t nA : m_diff.gone)
             answer.append(py::dict(py::arg("kind") = "gone", py::arg("a") = m_a.Id(nA)));
         for (const CClaimedTwice& claimed : m_diff.claimedTwice) {
@@ -61,8 +74,8 @@ private:
     py::dict Field(size_t nField, size_t nA, size_t nB) const
     {
         return py::dict(py::arg("field") = m_diff.schema.fields[nField].strId,
-                        py::arg("a") = Value(m_diff.recordsA[nA].values[nField]),
-                        py::arg("b") = Value(m_diff.recordsB[nB].values[nField]));
+                        py::arg("a") = Value(m_diff.recordsA.Value(nA, nField)),
+                        py::arg("b") = Value(m_diff.recordsB.Value(nB, nField)));
     }
 
     py::object Closest(size_t nB, const CClosest& closest) const
@@ -94,11 +107,14 @@ py::list Diff(py::object aArg, py::object bArg, py::object schemaArg, bool bExpl
     CFieldIndex index(schema);
     a.Prepare(schema, index, input, true);
     b.Prepare(schema, index, input, true);
+    CRecordStore recordsA(schema.fields.size()), recordsB(schema.fields.size());
     std::optional<CDiff> diff;
     {
         py::gil_scoped_release unlocked;
         const CPairing pairing = WithToolRefusals([&] { return PairSources(schema, a.Source(), b.Source()); });
-        diff.emplace(DiffRecords(schema, a.Loaded(), b.Loaded(), TwinsOf(pairing), bExplain));
+        Pack(a.Loaded(), recordsA);
+        Pack(b.Loaded(), recordsB);
+        diff.emplace(DiffRecords(schema, recordsA, recordsB, TwinsOf(pairing), nullptr, bExplain));
     }
     return CDiffAnswer(*diff, a, b).Build();
 }

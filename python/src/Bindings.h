@@ -7,7 +7,10 @@
 void BindRecord(pybind11::module_& module);
 void BindDatabase(pybind11::module_& module);
 void BindPair(pybind11::module_& module);
+void BindDedupe(pybind11::module_& module);
 void BindDiff(pybind11::module_& module);
 void BindRead(pybind11::module_& module);
+void BindWrite(pybind11::module_& module);
+void BindPartition(pybind11::module_& module);
 
 #endif

@@ -178,6 +178,15 @@ void CPathSource::Load(CDatabase& db, const CRecordHandler* pOnRecord)
     }
 }
 
+void CPathSource::LoadIdentified(CDatabase& db, std::vector<std::string>& identities)
+{
+    try {
+        m_file.LoadIdentified(db, identities);
+    } catch (const CKtranError& error) {
+        throw CFileProblem(error.what());
+    }
+}
+
 py::object FileText(const std::string& strText)
 {
     PyObject* pText = PyUnicode_DecodeUTF8(strText.data(), static_cast<Py_ssize_t>(strText.size()), "surrogateescape");
@@ -187,13 +196,22 @@ py::object FileText(const std::string& strText)
 }
 
 void ReadDataFile(const CSchema& schema, const std::string& strPath, const CInputOptions& input,
-                  CLoadedRecords& records)
+                  CLoadedRecords& records, std::vector<std::string>* pIdentities)
 {
     py::gil_scoped_release unlocked;
     // The database only takes the records in as the loader checks them;
     // what read() gives back are the values as written.
     const std::unique_ptr<CDatabase> pDb = WithToolRefusals([&] { return std::make_unique<CDatabase>(schema); });
     CProgress progress(false);
-    CPathSource source(schema, strPath, input, progress, &records);
-    source.Load(*pDb, nullptr);
+    if (pIdentities == nullptr) {
+        CPathSource source(schema, strPath, input, progress, &records);
+        source.Load(*pDb, nullptr);
+        return;
+    }
+    CFileSource source(schema, strPath, input, progress, &records);
+    try {
+        source.LoadIdentified(*pDb, *pIdentities);
+    } catch (const CKtranError& error) {
+        throw CFileProblem(error.what());
+    }
 }

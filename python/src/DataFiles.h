@@ -5,6 +5,7 @@
 #define KTRANDB_PY_DATAFILES_H
 
 #include <string>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
@@ -58,6 +59,8 @@ public:
     }
 
     void Load(CDatabase& db, const CRecordHandler* pOnRecord) override;
+    // The same, with each record's identity (for dedupe by identity).
+    void LoadIdentified(CDatabase& db, std::vector<std::string>& identities) override;
 
 private:
     CFileSource m_file;
@@ -69,8 +72,10 @@ pybind11::object FileText(const std::string& strText);
 
 // Reads the whole file into records, each with its values as written,
 // releasing the interpreter lock meanwhile; throws CFileProblem for what
-// the file gets wrong.
+// the file gets wrong. With pIdentities, it also receives each record's
+// identity, in the records' order, as pairing by identity takes it
+// (CLoadOptions::pIdentities: empty for a record without one).
 void ReadDataFile(const CSchema& schema, const std::string& strPath, const CInputOptions& input,
-                  CLoadedRecords& records);
+                  CLoadedRecords& records, std::vector<std::string>* pIdentities = nullptr);
 
 #endif

@@ -57,7 +57,7 @@ TEST(CommandLine, UnusableCommandLinesShowTheUsage)
     const std::string strWalk = Usage("walk", "FILE");
     const CCase cases[] = {
         {{}, "ktran: A subcommand is required", strTop},
-        {{"merge"}, "ktran: unknown command 'merge' (expected pair, diff, walk, dump or schema)", strTop},
+        {{"merge"}, "ktran: unknown command 'merge' (expected pair, diff, dedupe, walk, dump or schema)", strTop},
         {{"wlak", "a.csv"}, "ktran: unknown command 'wlak'; did you mean 'walk'?", strTop},
         {{"--bogus"}, "ktran: unknown option '--bogus'", strTop},
         {{"schema"}, "ktran: A subcommand is required", Usage("schema", "SUBCOMMAND")},

@@ -2,6 +2,7 @@
 // outputs, so that a change in any line, order or count shows.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -398,3 +399,52 @@ TEST(Fold, UnicodeAndAccents)
 }
 
 } // namespace
+
+// A diff long enough to be compared and written in several blocks: every
+// form, with explanations, is what one thread writes, and -o receives the
+// same text as stdout.
+TEST(Diff, ManyRecordsAreWrittenInOrderOnEveryThreadCount)
+{
+    CScratchDir dir;
+    dir.Write("s.json", R"({"application_type": 1, "exclusion": true, "fields": [
+        {"id": "name", "type": "string", "code": 100},
+        {"id": "city", "type": "string", "code": 101},
+        {"id": "n", "type": "integer", "code": 102},
+        {"id": "note", "type": "string", "code": 103, "flags": ["no_compare"]}]})");
+    const char* const apszNames[] = {"Ana", "ANA", "Bo", "bo-", "Cy", "Dee", "Eve", "Fay", "Gus"};
+    const char* const apszCities[] = {"Oslo", "OSLO", "Rome", "Lima", ""};
+    std::string strA = "_id,name,city,n,note\n", strB = strA;
+    for (unsigned i = 0; i < 20000; ++i) {
+        strA += "a" + std::to_string(i) + "," + apszNames[i % 9] + "," + apszCities[i % 5] + "," +
+                std::to_string(i % 13) + ",x\n";
+        strB += "b" + std::to_string(i) + "," + apszNames[(i * 7) % 9] + "," + apszCities[(i * 3) % 5] + "," +
+                std::to_string(i % 17) + "," + (i % 4 == 0 ? "y" : "x") + "\n";
+    }
+    dir.Write("a.csv", strA);
+    dir.Write("b.csv", strB);
+    for (const char* pszFormat : {"text", "tsv", "json"}) {
+        SCOPED_TRACE(pszFormat);
+        const CRunResult one = RunKtran(
+            {"diff", "--threads", "1", "--explain", "--format", pszFormat, "--schema", "s.json", "a.csv", "b.csv"},
+            dir.Path());
+        ASSERT_EQ(one.nStatus, 0) << one.strErr;
+        EXPECT_NE(one.strErr.find("same: "), std::string::npos);
+        EXPECT_EQ(one.strErr.find("changed: 0,"), std::string::npos) << one.strErr;
+        EXPECT_EQ(one.strErr.find("new: 0,"), std::string::npos) << one.strErr;
+        EXPECT_GT(one.strOut.size(), size_t(1) << 20);
+        const CRunResult many = RunKtran({"diff", "--threads", "3", "--explain", "--format", pszFormat, "-o", "out.txt",
+                                          "--schema", "s.json", "a.csv", "b.csv"},
+                                         dir.Path());
+        ASSERT_EQ(many.nStatus, 0) << many.strErr;
+        EXPECT_TRUE(many.strOut.empty());
+        EXPECT_EQ(many.strErr, one.strErr);
+        EXPECT_TRUE(ReadFile(dir.Path() + "/out.txt") == one.strOut);
+    }
+    // Nothing to write still makes the file.
+    dir.Write("empty.csv", "_id,name,city,n,note\n");
+    const CRunResult empty =
+        RunKtran({"diff", "-o", "none.txt", "--schema", "s.json", "empty.csv", "empty.csv"}, dir.Path());
+    EXPECT_EQ(empty.nStatus, 0) << empty.strErr;
+    EXPECT_TRUE(std::ifstream(dir.Path() + "/none.txt").good());
+    EXPECT_EQ(ReadFile(dir.Path() + "/none.txt"), "");
+}

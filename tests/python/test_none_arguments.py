@@ -75,12 +75,31 @@ VALID = {
     "b_rows": data_file,
     "schema": lambda folder: FIELDS,
     "explain": lambda folder: True,
+    "by_identity": lambda folder: True,
+    "identity": lambda folder: True,
+    "partitions": lambda folder: 2,
+    "threads": lambda folder: 2,
     "input_format": lambda folder: "csv",
     "delimiter": lambda folder: ",",
     "strict": lambda folder: True,
     "fold": lambda folder: "unicode",
     "encoding": lambda folder: "utf-8",
+    "writable": lambda folder: True,
+    "self:_ReadFile": lambda folder: ktrandb.read(data_file(folder), FIELDS)[1]._file,
+    ("write", "path"): lambda folder: os.path.join(folder, "written.csv"),
+    ("write", "rows"): lambda folder: read_for_write(folder, True),
+    ("write", "source"): lambda folder: read_for_write(folder, False)[0],
 }
+
+_READ_FOR_WRITE = {}
+
+
+def read_for_write(folder, fresh):
+    """The rows write() is given, and a row of the same read for its
+    source."""
+    if fresh or folder not in _READ_FOR_WRITE:
+        _READ_FOR_WRITE[folder] = ktrandb.read(data_file(folder), FIELDS)[1]
+    return _READ_FOR_WRITE[folder]
 
 _SIGNATURE = re.compile(r"^[\w.]*\((?P<params>.*)\)( -> .*)?$")
 

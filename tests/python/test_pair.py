@@ -40,6 +40,20 @@ class PairLikeKtranTest(unittest.TestCase):
         got = ktrandb.pair(strings_of(self.a_rows), strings_of(self.b_rows), PEOPLE_SCHEMA)
         self.assertEqual(got, self.expected)
 
+    def test_paths_pair_as_ktran_on_every_thread_count(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [os.path.join(folder, name) for name in ("schema.json", "a.csv", "b.csv")]
+            write_schema(paths[0], PEOPLE_SCHEMA)
+            write_csv(paths[1], PEOPLE_FIELDS, self.a_rows)
+            write_csv(paths[2], PEOPLE_FIELDS, self.b_rows)
+            for threads in (None, 1, 3, 8):
+                got = ktrandb.pair(paths[1], paths[2], paths[0], threads=threads)
+                self.assertEqual(got, self.expected, threads)
+            for threads, error in ((0, ValueError), (1025, ValueError), ("2", TypeError), (2.0, TypeError),
+                                   (True, TypeError)):
+                with self.assertRaises(error, msg=repr(threads)):
+                    ktrandb.pair(paths[1], paths[2], paths[0], threads=threads)
+
     def test_rows_without_ids_are_numbered_as_ktran_numbers_them(self):
         count = min(ROWS, 1000)
         a_rows = [dict(row, _id=None) for row in self.a_rows[:count]]

@@ -5,10 +5,12 @@
 #include "recordfiles/Diff.h"
 #include "recordfiles/Pairing.h"
 
-std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& bDiffers)
+void RunDiff(const CDiffOptions& options, const COutputSink& write, std::string& strSummary, bool& bDiffers)
 {
     const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA, options.strPathB);
-    CLoadedRecords recordsA, recordsB;
+    // The values as written, packed: every field, since a pair that
+    // differs shows each field that does.
+    CRecordStore recordsA(schema.fields.size()), recordsB(schema.fields.size());
     // Each file is read with the renames of its own side.
     const CInputOptions inputA = SideInput(options.schema, false);
     const CInputOptions inputB = SideInput(options.schema, true);
@@ -16,20 +18,24 @@ std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& 
     request.pInputB = &inputB;
     request.nThreads = options.nThreads;
     request.bShowProgress = options.schema.bShowProgress;
-    request.pValuesA = &recordsA;
-    request.pValuesB = &recordsB;
+    request.pStoreA = &recordsA;
+    request.pStoreB = &recordsB;
     request.bByIdentity = PairsByIdentity(options.ePairBy, FormatOf(options.schema.input, options.strPathA));
-    const CPairing pairing = PairFiles(request);
+    CPairing pairing = PairFiles(request);
 
     // A's values are in file order, the order the pairs place A's records in.
+    const std::vector<long> twins = TwinsOf(pairing);
     std::vector<bool> byIdentity;
-    for (const CPair& pair : pairing.pairs)
-        byIdentity.push_back(pair.bByIdentity);
-    const CDiff diff = request.bByIdentity
-                           ? DiffRecords(schema, recordsA, recordsB, TwinsOf(pairing), byIdentity, options.bExplain)
-                           : DiffRecords(schema, recordsA, recordsB, TwinsOf(pairing), options.bExplain);
+    if (request.bByIdentity)
+        for (const CPair& pair : pairing.pairs)
+            byIdentity.push_back(pair.bByIdentity);
+    strSummary = "A: " + Counted(pairing.nRecordsA, "record") + ", B: " + Counted(pairing.nRecordsB, "record") + "; ";
+    const std::string strSkipped = SkippedNote(pairing);
+    // The diff names records by the stores' ids.
+    std::vector<CPair>().swap(pairing.pairs);
+    const CDiff diff = DiffRecords(schema, recordsA, recordsB, twins, request.bByIdentity ? &byIdentity : nullptr,
+                                   options.bExplain, options.nThreads);
     bDiffers = diff.AnyDifference();
-    strSummary = "A: " + Counted(pairing.nRecordsA, "record") + ", B: " + Counted(pairing.nRecordsB, "record") +
-                 "; " + diff.Counts() + SkippedNote(pairing) + "\n";
-    return FormatDiff(diff, options.eFormat, options.bColor);
+    strSummary += diff.Counts() + strSkipped + "\n";
+    WriteDiff(diff, options.eFormat, options.bColor, write, options.nThreads);
 }

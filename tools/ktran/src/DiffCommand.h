@@ -22,8 +22,10 @@ struct CDiffOptions {
     size_t nThreads = 1;   // --threads, resolved: the partitions paired side by side
 };
 
-// What a synchronisation of A with B would do, record by record;
-// strSummary receives the counts line, bDiffers whether anything differs.
-std::string RunDiff(const CDiffOptions& options, std::string& strSummary, bool& bDiffers);
+// What a synchronisation of A with B would do, record by record, handed
+// to write piece by piece once both files are read and paired (so that
+// nothing reaches it from a run that fails on its input); strSummary
+// receives the counts line, bDiffers whether anything differs.
+void RunDiff(const CDiffOptions& options, const COutputSink& write, std::string& strSummary, bool& bDiffers);
 
 #endif

@@ -10,18 +10,20 @@ namespace {
 
 // The explanations of --explain: as text for stderr, and as JSON inside the
 // unpaired entries of the json format.
-void Explain(const CSchema& schema, const CLoadedRecords& recordsA, const CLoadedRecords& recordsB,
+void Explain(const CSchema& schema, const CRecordStore& recordsA, const CRecordStore& recordsB,
              std::vector<CPair>& pairs, bool bJson, std::string& strExplanations)
 {
     const CExplainIndex index(schema, recordsA);
+    CRecordView b;
     for (size_t nB = 0; nB < pairs.size(); ++nB) {
         if (pairs[nB].bPaired)
             continue;
-        const CClosest closest = index.Closest(recordsB[nB]);
+        recordsB.Get(nB, b);
+        const CClosest closest = index.Closest(b);
         if (bJson)
-            pairs[nB].strClosestJson = ClosestJson(schema, recordsA, recordsB[nB], closest);
+            pairs[nB].strClosestJson = ClosestJson(schema, recordsA, b, closest);
         else
-            strExplanations += pairs[nB].strB + " has no twin\n" + ClosestText(schema, recordsA, recordsB[nB], closest, "    ");
+            strExplanations += pairs[nB].strB + " has no twin\n" + ClosestText(schema, recordsA, b, closest, "    ");
     }
 }
 
@@ -30,7 +32,9 @@ void Explain(const CSchema& schema, const CLoadedRecords& recordsA, const CLoade
 std::string RunPair(const CPairOptions& options, std::string& strSummary, std::string& strExplanations)
 {
     const CSchema schema = ResolvePairingSchema(options.schema, options.strPathA, options.strPathB);
-    CLoadedRecords recordsA, recordsB;
+    // The explanations look at the compared fields alone.
+    CRecordStore recordsA(schema.fields.size(), ComparedFields(schema), false);
+    CRecordStore recordsB(schema.fields.size(), ComparedFields(schema), false);
     // Each file is read with the renames of its own side.
     const CInputOptions inputA = SideInput(options.schema, false);
     const CInputOptions inputB = SideInput(options.schema, true);
@@ -41,8 +45,8 @@ std::string RunPair(const CPairOptions& options, std::string& strSummary, std::s
     request.bListUnpairedA = options.bUnpairedA;
     request.bByIdentity = PairsByIdentity(options.ePairBy, FormatOf(options.schema.input, options.strPathA));
     if (options.bExplain) {
-        request.pValuesA = &recordsA;
-        request.pValuesB = &recordsB;
+        request.pStoreA = &recordsA;
+        request.pStoreB = &recordsB;
     }
     CPairing pairing = PairFiles(request);
     if (options.bExplain)

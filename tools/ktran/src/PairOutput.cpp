@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
-
 std::string CsvCell(const std::string& strText)
 {
     if (strText.find_first_of(",\"\r\n") == std::string::npos)
@@ -13,6 +11,8 @@ std::string CsvCell(const std::string& strText)
         strQuoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     return strQuoted + "\"";
 }
+
+namespace {
 
 std::string FormatTsv(const std::vector<CPair>& pairs, bool bHeader, const std::vector<std::string>& unpairedA)
 {

@@ -9,6 +9,10 @@
 
 enum class EPairFormat { eTsv, eCsv, eJson };
 
+// One cell of the csv format: as it is, or in double quotes (a quote inside
+// doubled) when it holds a comma, a quote or a line break.
+std::string CsvCell(const std::string& strText);
+
 // tsv: "b<TAB>a" per line, "-" for no match; the header "b<TAB>a" first
 // with bHeader.
 // csv: header "b,a", RFC 4180 quoting and CRLF line ends, an empty cell for

@@ -23,6 +23,7 @@
 #include <CLI/CLI.hpp>
 
 #include "afxexcept.h"
+#include "DedupeCommand.h"
 #include "DiffCommand.h"
 #include "DumpCommand.h"
 #include "Output.h"
@@ -46,6 +47,7 @@ constexpr const char* g_pszFooter =
     "  ktran pair --schema contacts.json a.csv b.csv     pair each record of b.csv with its twin in a.csv\n"
     "  ktran pair old.vcf new.vcf                        address books, with the built-in schema\n"
     "  ktran diff old.vcf new.vcf                        what changed, what is new, what is gone\n"
+    "  ktran dedupe book.vcf                             each duplicate card with the first card of its group\n"
     "  ktran walk --sort calendar.ics                    events by status, then by start\n"
     "  ktran dump --schema s.json --records 5 data.csv   the database's dump of five records\n"
     "  ktran schema init data.csv > s.json               draft a schema from a CSV file\n"
@@ -57,7 +59,7 @@ constexpr const char* g_pszFooter =
     "Exit status: 0 success; 1 the command line is wrong (the usage follows), or\n"
     "diff --exit-code found a difference; 2 the run failed (one line on stderr, nothing on stdout).";
 
-constexpr const char* g_apszSubcommands[] = {"pair", "diff", "walk", "dump", "schema"};
+constexpr const char* g_apszSubcommands[] = {"pair", "diff", "dedupe", "walk", "dump", "schema"};
 
 // The options every subcommand shares, as the parser fills them.
 struct CSchemaArgs {
@@ -304,11 +306,15 @@ CSchemaOptions ToSchemaOptions(const CSchemaArgs& args)
 struct CCommandLine {
     CPairOptions pair;
     CDiffOptions diff;
+    CDedupeOptions dedupe;
     CWalkOptions walk;
     CDumpOptions dump;
-    CSchemaArgs pairSchema, diffSchema, walkSchema, dumpSchema, initArgs;
+    CSchemaArgs pairSchema, diffSchema, dedupeSchema, walkSchema, dumpSchema, initArgs;
     std::string strFormat = "tsv";
     std::string strDiffFormat = "text";
+    std::string strDedupeFormat = "tsv";
+    std::string strKeep;   // dedupe --keep: "first"
+    bool bMerge = false;   // dedupe --merge
     std::string strColor = "auto";
     std::string strRecordFormat = "text";   // walk and dump
     bool bExitCode = false;
@@ -394,6 +400,50 @@ void DefineDiff(CLI::App& app, CCommandLine& line)
                   "examples/sync/contacts-b.csv\nB's records in its order (same, changed with the fields that "
                   "differ, new), then A's records\nno record of B pairs with (gone) and those more than one "
                   "pairs with (claimed twice).\nThe counts follow on stderr. What matches what: docs/matching.md.");
+}
+
+void DefineDedupe(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* pDedupe =
+        app.add_subcommand("dedupe", "List the duplicates inside one file, each with the first record of its group");
+    AddSchemaOptions(*pDedupe, line.dedupeSchema);
+    CLI::Option* pFormat =
+        pDedupe->add_option("--format", line.strDedupeFormat, "Output format: tsv (default), csv or json")
+            ->check(CLI::IsMember({"tsv", "csv", "json"}));
+    AddNameList(*pDedupe, "--compare", line.dedupeSchema.compare, false, "COLUMNS",
+                "Compare these fields and no others, such as name,email; without --schema the schema is made from "
+                "the CSV header");
+    AddNameList(*pDedupe, "--map", line.dedupeSchema.maps, true, "COLUMN=NAME,...",
+                "Load the columns under other names, such as 'Full Name=name'");
+    CLI::Option* pHeader =
+        pDedupe->add_flag("--header", line.dedupe.bHeader, "Start the tsv output with the header line id<TAB>leader");
+    pDedupe->add_flag("--explain", line.dedupe.bExplain,
+                      "For each group, the compared fields that made its members equal (on stderr; inside the "
+                      "entries with --format json)");
+    CLI::Option* pById = pDedupe->add_flag_callback(
+        "--by-id", [&line] { line.dedupe.ePairBy = EPairBy::eIdentity; },
+        "Group records with the same _id first, then by content (vCard and iCalendar do so by UID anyway)");
+    CLI::Option* pByContent = pDedupe->add_flag_callback(
+        "--by-content", [&line] { line.dedupe.ePairBy = EPairBy::eContent; },
+        "Group by content alone, never by UID or _id (the default for CSV)");
+    pById->excludes(pByContent);
+    CLI::Option* pKeep = pDedupe->add_option("--keep", line.strKeep,
+                                             "Write FILE back without its duplicates, keeping each group's first "
+                                             "record as it was read")
+                             ->check(CLI::IsMember({"first"}));
+    CLI::Option* pMerge = pDedupe->add_flag("--merge", line.bMerge,
+                                            "Write FILE back with each group folded into its first record");
+    pMerge->excludes(pKeep);
+    for (CLI::Option* pWrite : {pKeep, pMerge}) {
+        pWrite->excludes(pFormat);
+        pWrite->excludes(pHeader);
+    }
+    pDedupe->add_flag("--quiet", line.dedupe.bQuiet, "Do not list the values --merge drops");
+    AddOutputOption(*pDedupe, line);
+    pDedupe->add_option("FILE", line.dedupe.strPath, "Data file ('-': stdin)")->required()->type_name("FILE");
+    pDedupe->footer("Examples:\n  ktran dedupe book.vcf\n  ktran dedupe --keep first -o clean.vcf book.vcf\n"
+                    "One line per duplicate: its id, a tab, and the id of the first record of its group.\n"
+                    "What matches what: docs/matching.md.");
 }
 
 void AddRecordFormatOption(CLI::App& command, CCommandLine& line, const char* pszText)
@@ -510,12 +560,37 @@ void RunDiffCommand(CCommandLine& line)
     line.diff.bColor = UseColor(line);
     std::string strSummary;
     bool bDiffers = false;
-    const std::string strOut = RunDiff(line.diff, strSummary, bDiffers);
-    WriteOutput(line.strOutput, strOut);
+    // The output goes out as it is made, once the files are read and
+    // paired; a diff without output still makes the -o file.
+    RunDiff(
+        line.diff, [&line](const std::string& strPiece) { WriteOutput(line.strOutput, strPiece); }, strSummary,
+        bDiffers);
+    RedirectOutput(line.strOutput);
     FlushOutput();
     Write(stderr, "ktran: " + strSummary);
     if (line.bExitCode && bDiffers)
         line.nExitStatus = 1;
+}
+
+void RunDedupeCommand(CCommandLine& line)
+{
+    line.dedupe.schema = ToSchemaOptions(line.dedupeSchema);
+    const std::map<std::string, EPairFormat> formats = {
+        {"tsv", EPairFormat::eTsv}, {"csv", EPairFormat::eCsv}, {"json", EPairFormat::eJson}};
+    line.dedupe.eFormat = formats.at(line.strDedupeFormat);
+    if (line.bMerge)
+        line.dedupe.eWrite = EDedupeWrite::eMerge;
+    else if (!line.strKeep.empty())
+        line.dedupe.eWrite = EDedupeWrite::eKeepFirst;
+    line.dedupe.strOutput = line.strOutput;
+    std::string strSummary;
+    std::string strExplanations;
+    const std::string strOut = RunDedupe(line.dedupe, strSummary, strExplanations);
+    if (!line.dedupe.eWrite)
+        WriteOutput(line.strOutput, strOut);
+    FlushOutput();
+    WriteLines(stderr, strExplanations);
+    Write(stderr, "ktran: " + strSummary);
 }
 
 // Runs the chosen subcommand; output is written only after it succeeded.
@@ -537,6 +612,8 @@ void RunCommand(const CLI::App& app, CCommandLine& line)
         Write(stderr, "ktran: " + strSummary);
     } else if (app.got_subcommand("diff")) {
         RunDiffCommand(line);
+    } else if (app.got_subcommand("dedupe")) {
+        RunDedupeCommand(line);
     } else if (app.got_subcommand("walk")) {
         line.walk.schema = ToSchemaOptions(line.walkSchema);
         line.walk.bJson = line.strRecordFormat == "json";
@@ -632,6 +709,8 @@ bool RefuseOutputOverInput(const CLI::App& app, const CCommandLine& line)
         inputs = {line.pairSchema.strSchemaPath, line.pair.strPathA, line.pair.strPathB};
     else if (app.got_subcommand("diff"))
         inputs = {line.diffSchema.strSchemaPath, line.diff.strPathA, line.diff.strPathB};
+    else if (app.got_subcommand("dedupe"))
+        inputs = {line.dedupeSchema.strSchemaPath, line.dedupe.strPath};
     else if (app.got_subcommand("walk"))
         inputs = {line.walkSchema.strSchemaPath, line.walk.strPath};
     else if (app.got_subcommand("dump"))
@@ -668,6 +747,11 @@ bool RefuseBadKeys(const CLI::App& app, const CCommandLine& line)
         if (strProblem.empty())
             strProblem = KeyProblem(ToSchemaOptions(args), bPair ? line.pair.strPathA : line.diff.strPathA,
                                     bPair ? line.pair.strPathB : line.diff.strPathB);
+    } else if (app.got_subcommand("dedupe")) {
+        std::vector<std::pair<std::string, std::string>> renames;
+        strProblem = SideRenames(line.dedupeSchema, false, renames);
+        if (strProblem.empty())
+            strProblem = KeyProblem(ToSchemaOptions(line.dedupeSchema), line.dedupe.strPath, line.dedupe.strPath);
     } else if (app.got_subcommand("schema") && app.get_subcommand("schema")->got_subcommand("init")) {
         strProblem = DraftKeyProblem(line.strInitPath, ToInputOptions(line.initArgs),
                                      ComparedNames(line.initArgs.compare));
@@ -690,6 +774,7 @@ bool RefuseMissingSchema(const CLI::App& app, const CCommandLine& line)
     };
     const CCheck checks[] = {{"pair", line.pairSchema, line.pair.strPathA},
                              {"diff", line.diffSchema, line.diff.strPathA},
+                             {"dedupe", line.dedupeSchema, line.dedupe.strPath},
                              {"walk", line.walkSchema, line.walk.strPath},
                              {"dump", line.dumpSchema, line.dump.strPath}};
     for (const CCheck& check : checks) {
@@ -797,6 +882,7 @@ int main(int argc, char** argv)
     CCommandLine line;
     DefinePair(app, line);
     DefineDiff(app, line);
+    DefineDedupe(app, line);
     DefineWalk(app, line);
     DefineDump(app, line);
     DefineSchema(app, line);

@@ -105,6 +105,12 @@ struct CCsvCell {
 struct CCsvRow {
     long nLine = 0;        // the line the row starts on
     std::vector<CCsvCell> cells;
+    // Where the row's bytes are in the text read (without the byte order
+    // mark): from the first byte of its first line to past the line end of
+    // its last; for the rows of an address book or calendar, those of the
+    // card or event.
+    size_t nBegin = 0;
+    size_t nEnd = 0;
 };
 
 // Receives each row; the row is valid only during the call.

@@ -10,6 +10,7 @@
 
 #include "KTranDB.h"
 #include "recordfiles/Input.h"
+#include "recordfiles/RecordText.h"
 #include "recordfiles/Schema.h"
 
 // One open database built from a schema, released when it goes out of
@@ -99,10 +100,16 @@ using CRecordHandler = std::function<void(CKTranRec& record)>;
 // database (the threaded pairing).
 class CRowRouter;
 
+// The values as written, packed (recordfiles/RecordStore.h).
+class CRecordStore;
+
 // What a load does beside filling the database.
 struct CLoadOptions {
     // When given, receives the values of each record as written.
     CLoadedRecords* pValues = nullptr;
+    // When given, receives them too, packed: for callers that hold a whole
+    // file of them.
+    CRecordStore* pStore = nullptr;
     // When given, each record is handed to it as soon as its values and
     // status are stored, before the next row is read; it may delete the
     // record again (the cursor stands on it). The loader then keeps the ids
@@ -121,6 +128,11 @@ struct CLoadOptions {
     // warning on stderr (with CInputOptions::bStrict the first refuses the
     // file instead).
     long* pnSkipped = nullptr;
+    // When given, receives the text of the file (of each file of a
+    // directory) cut into segments, one per record added, in load order,
+    // and the bytes between them (recordfiles/RecordText.h), so that the
+    // file can be written back byte for byte. Null: nothing is kept.
+    CRecordText* pText = nullptr;
     // The library's own: when given, the load checks each row and keeps
     // its values and identity as above, but hands the row to the router
     // instead of adding a record to the database (pOnRecord is not called).
@@ -208,12 +220,17 @@ public:
     // LoadRecords with CLoadOptions::pIdentities.
     void LoadIdentified(CDatabase& db, std::vector<std::string>& identities) override;
 
+    // Every load from here on also packs the values of each record into
+    // the store (CLoadOptions::pStore), which must outlive the source.
+    void KeepIn(CRecordStore* pStore) { m_pStore = pStore; }
+
 private:
     const CSchema& m_schema;
     const std::string& m_strPath;
     const CInputOptions& m_input;
     CProgress& m_progress;
     CLoadedRecords* m_pValues;
+    CRecordStore* m_pStore = nullptr;
     std::string m_strTask;
     long m_nSkipped = 0;
 };

@@ -79,6 +79,8 @@ struct CPairRequest {
     bool bByIdentity = false;             // PairSources' bByIdentity
     CLoadedRecords* pValuesA = nullptr;   // when given, receive the values as written
     CLoadedRecords* pValuesB = nullptr;
+    CRecordStore* pStoreA = nullptr;      // when given, receive them packed (CLoadOptions::pStore)
+    CRecordStore* pStoreB = nullptr;
     // Partitions paired side by side, each on a thread of its own; the
     // answer is the same for every number. 1 (or 0) pairs on the calling
     // thread alone.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "afxdate.h"
@@ -13,6 +14,7 @@
 #include "recordfiles/Error.h"
 #include "recordfiles/Input.h"
 #include "recordfiles/Load.h"
+#include "recordfiles/RecordStore.h"
 #include "recordfiles/Schema.h"
 
 // The text forms of field values. Each parser takes the whole cell and
@@ -115,6 +117,23 @@ bool SameValues(const CFieldDef& field, const CLoadedValue& a, const CLoadedValu
 // reason is one that fold leaves: never letter case under EFold::eUnicode,
 // never an accent under EFold::eAccents.
 std::string MismatchReason(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b);
+
+// The same for values of a CRecordStore (CLoadedValue's are seen through
+// ViewOf); the functions above answer as these do.
+std::string MatchingKey(const CFieldDef& field, const CValueView& value);
+bool MatchingValues(const CFieldDef& field, const CValueView& a, const std::string& strKeyA, const CValueView& b,
+                    const std::string& strKeyB);
+bool SameValues(const CFieldDef& field, const CValueView& a, const CValueView& b);
+std::string MismatchReason(const CFieldDef& field, const CValueView& a, const CValueView& b);
+
+// Whether two present values of the field have equal matching keys
+// (MatchingKey(a) == MatchingKey(b)), without building the keys of
+// strings: what matching looks at for every candidate it weighs.
+bool SameMatchingKey(const CFieldDef& field, const CValueView& a, const CValueView& b);
+
+// A 64-bit hash of the value's matching key, equal for equal keys; fixed
+// (no seed), never 0. Strings are hashed without building their key.
+std::uint64_t MatchingKeyHash(const CFieldDef& field, const CValueView& value);
 
 // The field's code, the low 16 bits of its flag word.
 std::uint16_t FieldCode(const CFieldDef& field);

@@ -10,6 +10,7 @@
 
 #include "formats/CsvDialect.h"
 #include "formats/TextDecoding.h"
+#include "formats/TextKeeper.h"
 #include "recordfiles/Error.h"
 #include "text/Utf8.h"
 
@@ -92,7 +93,8 @@ constexpr size_t g_nByteOrderMark = sizeof g_szByteOrderMark - 1;
 // buffers. A row is checked for NUL bytes and UTF-8 only when its bytes are
 // not all plain ASCII. The text is held back only until its start is known:
 // the byte order mark, whether the first line is a "sep=" line and, with no
-// delimiter given or found there, the header line that decides it.
+// delimiter given or found there, the header line that decides it. Each row
+// knows where its bytes are in the text given (CCsvRow::nBegin, nEnd).
 class CCsvPass {
 public:
     CCsvPass(const std::string& strPath, const CsvRowHandler& onRow, char chDelimiter)
@@ -111,13 +113,18 @@ public:
 
     void Add(const char* pch, size_t nLength)
     {
+        const size_t nBase = m_nAdded;
+        m_nAdded += nLength;
         if (m_bStarted) {
-            AddLines(pch, nLength);
+            AddLines(pch, nLength, nBase);
             return;
         }
         m_strStart.append(pch, nLength);
         TryStart(false);
     }
+
+    // The delimiter the rows were read with, once the header is read.
+    char Delimiter() const { return m_chDelimiter; }
 
     void Finish()
     {
@@ -207,11 +214,14 @@ private:
             m_nLine = 1;
         std::string strStart;
         strStart.swap(m_strStart);
-        AddLines(strStart.data() + m_nBody, strStart.size() - m_nBody);
+        AddLines(strStart.data() + m_nBody, strStart.size() - m_nBody, m_nBody);
     }
 
-    void AddLines(const char* pch, size_t nLength)
+    // nBase: where pch stands in the whole text given.
+    void AddLines(const char* pch, size_t nLength, size_t nBase)
     {
+        m_pchPiece = pch;
+        m_nPieceBase = nBase;
         size_t nPos = 0;
         // The CR that ended the last piece: its line ends here, with this
         // piece's first byte when that makes a CR LF.
@@ -239,6 +249,8 @@ private:
             if (pch[nEnd] == '\r' && pch[nEnd + 1] == '\n')
                 ++nEnd;
             if (IsPlainLine(pch + nPos, nTerm - nPos)) {
+                m_nRowBegin = OffsetOf(pch + nPos);
+                m_nFedEnd = OffsetOf(pch + nEnd + 1);
                 SplitPlainLine(pch + nPos, nTerm - nPos);
                 nPos = nEnd + 1;
                 continue;
@@ -289,10 +301,13 @@ private:
             if (!m_bInRow && pch[0] != '\n' && pch[0] != '\r') {
                 m_bInRow = true;
                 m_nRowLine = m_nLine;
+                m_nRowBegin = OffsetOf(pch);
             }
         }
         Parse(pch, nLength);
     }
+
+    size_t OffsetOf(const char* pch) const { return m_nPieceBase + static_cast<size_t>(pch - m_pchPiece); }
 
     void EndLine()
     {
@@ -308,6 +323,7 @@ private:
             const size_t nPiece = std::min(nLength - nDone, m_parser.blk_size);
             ParsePiece(pch + nDone, nPiece);
             nDone += nPiece;
+            m_nFedEnd = OffsetOf(pch + nDone);
             if (m_parser.entry_size > m_parser.blk_size)
                 csv_set_blk_size(&m_parser, m_parser.entry_size);
         }
@@ -343,6 +359,8 @@ private:
         if (m_bRowSuspect)
             CheckText(m_strPath, m_row);
         m_bRowSuspect = false;
+        m_row.nBegin = m_nRowBegin;
+        m_row.nEnd = m_nFedEnd;
         m_onRow(m_row);
     }
 
@@ -395,6 +413,14 @@ private:
     bool m_bRowSuspect = false;  // the row's bytes so far hold NUL or non-ASCII bytes
     CCsvRow m_row;
     size_t m_nCells = 0;    // cells of m_row filled so far
+    // Places in the whole text given: how much of it was given, where the
+    // piece being cut into lines starts, the end of what the parser has
+    // been fed and where the current row starts.
+    size_t m_nAdded = 0;
+    const char* m_pchPiece = nullptr;
+    size_t m_nPieceBase = 0;
+    size_t m_nFedEnd = 0;
+    size_t m_nRowBegin = 0;
 };
 
 } // namespace
@@ -413,18 +439,51 @@ void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, char c
     ReadCsvInput(strPath, onRow, options, nBlockSize);
 }
 
-void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, const CInputOptions& options,
-                  size_t nBlockSize)
+namespace {
+
+// The file block by block: decoded, its blank lines at the end dropped, cut
+// into rows; with a keeper that keeps, its bytes and text are kept too.
+void ReadCsvBlocks(const std::string& strPath, const CsvRowHandler& onRow, const CInputOptions& options,
+                   size_t nBlockSize, CTextKeeper* pKeeper)
 {
     CInputReader input(strPath);
     CCsvPass pass(strPath, onRow, options.chDelimiter);
     CTrailingBlankFilter filter([&](const char* pch, size_t nLength) { pass.Add(pch, nLength); });
-    CTextDecoder decoder(strPath, options.strEncoding, [&](const char* pch, size_t nLength) { filter.Add(pch, nLength); });
+    CTextDecoder decoder(strPath, options.strEncoding, [&](const char* pch, size_t nLength) {
+        if (pKeeper != nullptr)
+            pKeeper->AddText(pch, nLength);
+        filter.Add(pch, nLength);
+    });
+    if (pKeeper != nullptr)
+        pKeeper->Start(strPath);
     const std::unique_ptr<char[]> pBlock(new char[nBlockSize]);
     size_t nRead = 0;
-    while ((nRead = input.Read(pBlock.get(), nBlockSize)) > 0)
+    while ((nRead = input.Read(pBlock.get(), nBlockSize)) > 0) {
+        if (pKeeper != nullptr && pKeeper->WantsBytes())
+            pKeeper->AddBytes(pBlock.get(), nRead);
         decoder.Add(pBlock.get(), nRead);
+        if (pKeeper != nullptr)
+            pKeeper->Chosen(decoder.Encoding());
+    }
     decoder.Finish();
     filter.Finish();
     pass.Finish();
+    if (pKeeper != nullptr) {
+        pKeeper->Chosen(decoder.Encoding());
+        pKeeper->FinishDecoded(pass.Delimiter());
+    }
+}
+
+} // namespace
+
+void ReadCsvInput(const std::string& strPath, const CsvRowHandler& onRow, const CInputOptions& options,
+                  size_t nBlockSize)
+{
+    ReadCsvBlocks(strPath, onRow, options, nBlockSize, nullptr);
+}
+
+void ReadCsvInputKept(const std::string& strPath, const CsvRowHandler& onRow, const CInputOptions& options,
+                      CTextKeeper& keeper)
+{
+    ReadCsvBlocks(strPath, onRow, options, g_nCsvInputBlock, keeper.Keeps() ? &keeper : nullptr);
 }

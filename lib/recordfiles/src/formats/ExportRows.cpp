@@ -19,27 +19,41 @@ CExportRows::CExportRows(const std::string& strPath, const CsvRowHandler& onRow,
     m_onRow(header);
 }
 
-void CExportRows::Add(long nLine, const std::map<std::string, std::string>& values)
+void CExportRows::Add(long nLine, size_t nBegin, size_t nEnd, const std::map<std::string, std::string>& values)
 {
-    CCsvRow row;
-    row.nLine = nLine;
-    for (const std::string& strColumn : m_columns) {
-        CCsvCell cell;
-        auto it = values.find(strColumn);
-        cell.bEmpty = it == values.end();
+    CExportValues inOrder(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const auto it = values.find(m_columns[i]);
+        inOrder[i].bPresent = it != values.end();
+        if (inOrder[i].bPresent)
+            inOrder[i].strText = it->second;
+    }
+    Add(nLine, nBegin, nEnd, inOrder);
+}
+
+void CExportRows::Add(long nLine, size_t nBegin, size_t nEnd, CExportValues& values)
+{
+    m_row.nLine = nLine;
+    m_row.nBegin = nBegin;
+    m_row.nEnd = nEnd;
+    m_row.cells.resize(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        CCsvCell& cell = m_row.cells[i];
+        cell.bEmpty = i >= values.size() || !values[i].bPresent;
+        cell.strText.clear();
         if (!cell.bEmpty)
-            cell.strText = it->second;
-        const size_t nBad = FindInvalidUtf8(cell.strText);
+            cell.strText.swap(values[i].strText);
+        const size_t nBad = IsAsciiWithoutNul(cell.strText.data(), cell.strText.size()) ? std::string::npos
+                                                                                         : FindInvalidUtf8(cell.strText);
         if (nBad != std::string::npos) {
             char szByte[8];
             std::snprintf(szByte, sizeof szByte, "0x%02X", static_cast<unsigned char>(cell.strText[nBad]));
-            m_skips.Skip(Where(m_strPath, nLine, 1) + "expected UTF-8 text in " + strColumn + ", got the byte " +
+            m_skips.Skip(Where(m_strPath, nLine, 1) + "expected UTF-8 text in " + m_columns[i] + ", got the byte " +
                          szByte + " (give the property a CHARSET, or the file's encoding with --encoding)");
             return;
         }
-        row.cells.push_back(cell);
     }
-    m_onRow(row);
+    m_onRow(m_row);
 }
 
 std::vector<long> BeginLines(const std::string& strData, const std::string& strBegin)

@@ -193,8 +193,9 @@ size_t TzidOffset(const CIcalLine& line)
 // time.
 class CEventReader {
 public:
-    CEventReader(const std::string& strPath, const std::string& strData, CIcalZones& zones)
-        : m_strPath(strPath), m_strData(strData), m_zones(zones)
+    // bOthers: the _other column gives the properties no field holds.
+    CEventReader(const std::string& strPath, const std::string& strData, CIcalZones& zones, bool bOthers)
+        : m_strPath(strPath), m_strData(strData), m_zones(zones), m_bOthers(bOthers)
     {
     }
 
@@ -203,8 +204,10 @@ public:
     {
         std::vector<CIcalLine> lines;
         int anLine[eAllProperties];
-        std::vector<std::string> otherLines, digestLines;
-        FindProperties(event, lines, anLine, otherLines, digestLines);
+        // The normalised lines, which cost more than the rest, only as
+        // needed: the digest's for an event without a UID, read again below.
+        std::vector<std::string> otherLines;
+        FindProperties(event, lines, anLine, m_bOthers ? &otherLines : nullptr, nullptr);
         for (int i = 0; i < eProperties; ++i)
             if (anLine[i] >= 0)
                 CheckParameters(event, static_cast<EProperty>(i), lines[static_cast<size_t>(anLine[i])]);
@@ -249,8 +252,12 @@ public:
             values["dtstamp"] = FormatIsoDateTime(aMoments[eDtstamp]);
         AddOthers(event, lines, anLine, pEvent.get(), values);
         values[g_pszOtherColumn] = JoinedLines(otherLines);
-        if (values.count("_id") == 0)
+        if (values.count("_id") == 0) {
+            std::vector<CIcalLine> again;
+            std::vector<std::string> digestLines;
+            FindProperties(event, again, anLine, nullptr, &digestLines);
             values[g_pszDigestColumn] = ContentDigest(digestLines);
+        }
         return values;
     }
 
@@ -290,9 +297,9 @@ private:
     // each one's index in lines, or -1. otherLines receives the normalised
     // lines of the event's properties that no field holds, and those of the
     // components inside it ("VALARM/TRIGGER:-PT15M"); digestLines those and
-    // the held ones, the bookkeeping ones aside.
+    // the held ones, the bookkeeping ones aside; either only when given.
     void FindProperties(const CIcalComponentText& event, std::vector<CIcalLine>& lines, int* anLine,
-                        std::vector<std::string>& otherLines, std::vector<std::string>& digestLines) const
+                        std::vector<std::string>* pOtherLines, std::vector<std::string>* pDigestLines) const
     {
         for (int i = 0; i < eAllProperties; ++i)
             anLine[i] = -1;
@@ -311,19 +318,23 @@ private:
                     anLine[nProperty] = static_cast<int>(lines.size());
                     lines.push_back(walk.Unfold());
                 }
-                if (IsBookkeeping(walk.Name()) || walk.Name() == "UID")
+                if (IsBookkeeping(walk.Name()) || walk.Name() == "UID" ||
+                    (pDigestLines == nullptr && (pOtherLines == nullptr || nProperty >= 0)))
                     continue;
                 std::string strLine = NormalisedIcalLine(walk.Unfold().Text());
-                digestLines.push_back(strLine);
-                if (nProperty < 0)
-                    otherLines.push_back(std::move(strLine));
-            } else if (nesting.Depth() > 1) {
+                if (pOtherLines != nullptr && nProperty < 0)
+                    pOtherLines->push_back(strLine);
+                if (pDigestLines != nullptr)
+                    pDigestLines->push_back(std::move(strLine));
+            } else if (nesting.Depth() > 1 && (pOtherLines != nullptr || pDigestLines != nullptr)) {
                 std::string strPath;
                 for (size_t nDepth = 1; nDepth < nesting.Depth(); ++nDepth)
                     strPath += nesting.At(nDepth).strKind + "/";
                 std::string strLine = strPath + NormalisedIcalLine(walk.Unfold().Text());
-                digestLines.push_back(strLine);
-                otherLines.push_back(std::move(strLine));
+                if (pOtherLines != nullptr)
+                    pOtherLines->push_back(strLine);
+                if (pDigestLines != nullptr)
+                    pDigestLines->push_back(std::move(strLine));
             }
         }
     }
@@ -413,6 +424,7 @@ private:
     const std::string& m_strPath;
     const std::string& m_strData;
     CIcalZones& m_zones;
+    bool m_bOthers;
 };
 
 // The components of the file that are not events, by kind in the order
@@ -468,7 +480,7 @@ void ClaimIds(CFileIds& ids, std::map<std::string, std::string>& values)
 } // namespace
 
 void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
-              CRecordSkips& skips)
+              CRecordSkips& skips, bool bOthers)
 {
     // The time zones first, wherever they stand: some servers write them
     // after the events given in them. The same pass refuses a file that is
@@ -484,7 +496,7 @@ void ReadIcal(const std::string& strPath, const std::string& strData, const CsvR
                       "last_modified", "dtstamp", "end", "duration", "rrule", "status", "description",
                       g_pszOtherColumn});
     CFileIds ids;
-    CEventReader events(strPath, strData, zones);
+    CEventReader events(strPath, strData, zones, bOthers);
     CSkippedKinds skipped;
     const long nSkippedBefore = skips.Count();   // those of the files read before, in a folder
     long nRead = 0;
@@ -509,7 +521,7 @@ void ReadIcal(const std::string& strPath, const std::string& strData, const CsvR
             }
             ClaimIds(ids, values);
             const long nSkipped = skips.Count();
-            rows.Add(component.nLine, values);
+            rows.Add(component.nLine, component.nBegin, component.nEnd, values);
             nRead += skips.Count() == nSkipped ? 1 : 0;
         });
 

@@ -15,8 +15,10 @@
 // is. Time zones that cannot be used, a calendar not closed and the
 // components that are not events (VTODO, VJOURNAL, ...) are told of on
 // stderr once the file is read. Throws CKtranError when the file holds no
-// calendar or nests components without end, before any row.
+// calendar or nests components without end, before any row. bOthers: the
+// _other column gives the properties no field holds; without it that
+// column is empty, for callers that keep no CLoadedRecord::others.
 void ReadIcal(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
-              CRecordSkips& skips);
+              CRecordSkips& skips, bool bOthers = true);
 
 #endif

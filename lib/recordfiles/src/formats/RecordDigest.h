@@ -122,14 +122,20 @@ inline std::string Hex48(std::uint64_t nHash)
     return szHex;
 }
 
-// The digest of a record's normalised lines, whatever their order.
-inline std::string ContentDigest(std::vector<std::string> lines)
+// The digest of a record's normalised lines, whatever their order: the
+// hash of the sorted lines, each ended by a line break, hashed one after
+// the other as the hash of their joined text.
+inline std::string ContentDigest(const std::vector<std::string>& lines)
 {
-    std::sort(lines.begin(), lines.end());
-    std::string strText;
+    std::vector<const std::string*> sorted;
+    sorted.reserve(lines.size());
     for (const std::string& strLine : lines)
-        strText += strLine + "\n";
-    return Hex48(Fnv1a64(strText));
+        sorted.push_back(&strLine);
+    std::sort(sorted.begin(), sorted.end(), [](const std::string* pA, const std::string* pB) { return *pA < *pB; });
+    std::uint64_t nHash = 14695981039346656037ULL;
+    for (const std::string* pLine : sorted)
+        nHash = Fnv1a64("\n", Fnv1a64(*pLine, nHash));
+    return Hex48(nHash);
 }
 
 // The lines, sorted, one per line of the text.

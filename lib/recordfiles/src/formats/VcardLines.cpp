@@ -1,6 +1,7 @@
 #include "formats/VcardLines.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <iconv.h>
 #include <strings.h>
@@ -61,13 +62,31 @@ std::string Shown(const std::string& strText)
 
 CVcardRawLines::CVcardRawLines(const std::string& strData) : m_strData(strData), m_line(LineAt(0, 1, 0)) {}
 
+size_t CVcardRawLines::FindBreak(size_t nStart) const
+{
+    const auto find = [this, nStart](char ch) {
+        const void* pFound = std::memchr(m_strData.data() + nStart, ch, m_strData.size() - nStart);
+        return pFound == nullptr ? m_strData.size() : static_cast<size_t>(static_cast<const char*>(pFound) - m_strData.data());
+    };
+    if (nStart < m_nLfFrom || nStart > m_nLf) {
+        m_nLf = find('\n');
+        m_nLfFrom = nStart;
+    }
+    if (nStart < m_nCrFrom || nStart > m_nCr) {
+        m_nCr = find('\r');
+        m_nCrFrom = nStart;
+    }
+    const size_t nBreak = std::min(m_nLf, m_nCr);
+    return nBreak < m_strData.size() ? nBreak : std::string::npos;
+}
+
 CVcardRawLine CVcardRawLines::LineAt(size_t nStart, long nLine, size_t nLineStart) const
 {
     CVcardRawLine line;
     line.nStart = nStart;
     line.nLine = nLine;
     line.nLineStart = nLineStart;
-    const size_t nBreak = nStart < m_strData.size() ? m_strData.find_first_of("\r\n", nStart) : std::string::npos;
+    const size_t nBreak = nStart < m_strData.size() ? FindBreak(nStart) : std::string::npos;
     if (nBreak == std::string::npos) {
         line.nEnd = line.nNext = std::max(nStart, m_strData.size());
         return line;

@@ -72,8 +72,16 @@ public:
 
 private:
     CVcardRawLine LineAt(size_t nStart, long nLine, size_t nLineStart) const;
+    // The first CR or LF at or after nStart, or npos.
+    size_t FindBreak(size_t nStart) const;
 
     const std::string& m_strData;
+    // The next LF and CR found (the size when there is none) and where
+    // each search started: a file with one kind of line end is searched
+    // once for the other kind, not once per line. Before m_line, which is
+    // found with them.
+    mutable size_t m_nLf = 0, m_nLfFrom = 1;
+    mutable size_t m_nCr = 0, m_nCrFrom = 1;
     CVcardRawLine m_line;
 };
 

@@ -3,6 +3,7 @@
 // address-book schema.
 #include "formats/VcardReader.h"
 
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace {
 // One BEGIN:VCARD ... END:VCARD block of the file.
 struct CCardExtent {
     CVcardRawLine begin;
-    size_t nEnd = 0;   // where the END line starts
+    size_t nEnd = 0;     // where the END line starts
+    size_t nAfter = 0;   // where the line after it starts
     std::string strVersion;
+    bool bMayHaveUid = false;   // a line of its own starts as a UID property does
 };
 
 // The properties of a card that the schema uses, still as the card writes
@@ -34,8 +37,8 @@ struct CVcard {
     std::string strRevision;
     // Every one of these, in file order.
     std::vector<std::string> emails, tels, addresses, notes, titles, urls, categories;
-    std::vector<std::string> otherLines;    // the properties no field holds, normalised
-    std::vector<std::string> digestLines;   // every property but the bookkeeping ones, normalised
+    std::vector<std::string> otherLines;    // the properties no field holds, normalised (when asked)
+    std::vector<std::string> digestLines;   // every property but the bookkeeping ones, normalised (when asked)
 };
 
 // What says when and by what a copy of the card was written, not what it
@@ -80,6 +83,25 @@ std::string WithoutLeadingBlanks(const std::string& strText)
     return nStart == std::string::npos ? std::string() : strText.substr(nStart);
 }
 
+// Whether the line may start a UID property ("UID:", "UID;", "item1.UID:"),
+// letter case aside. A card none of whose lines may is sure to have no UID;
+// one that has such a line may still have an empty one.
+bool MayStartUid(const std::string& strData, const CVcardRawLine& line)
+{
+    size_t nPos = line.nStart;
+    while (nPos < line.nEnd && (strData[nPos] == ' ' || strData[nPos] == '\t'))
+        ++nPos;
+    size_t nName = nPos;
+    for (; nPos < line.nEnd && strData[nPos] != ':' && strData[nPos] != ';'; ++nPos)
+        if (strData[nPos] == '.')
+            nName = nPos + 1;
+    size_t nEnd = nPos;
+    while (nEnd > nName && (strData[nEnd - 1] == ' ' || strData[nEnd - 1] == '\t'))
+        --nEnd;
+    return nPos < line.nEnd && nEnd - nName == 3 && (strData[nName] | 0x20) == 'u' &&
+           (strData[nName + 1] | 0x20) == 'i' && (strData[nName + 2] | 0x20) == 'd';
+}
+
 std::string Quoted(const std::string& strData, const CVcardRawLine& line)
 {
     std::string strText = Trimmed(strData.substr(line.nStart, std::min<size_t>(line.nEnd - line.nStart, 200)));
@@ -109,8 +131,11 @@ std::vector<CCardExtent> FindCards(const std::string& strPath, CVcardRawLines& l
         size_t nRest = 0;
         if (nDepth == 1 && lines.StartsWith(line, "VERSION:", nRest))
             current.strVersion = Upper(Trimmed(lines.Data().substr(nRest, line.nEnd - nRest)));
+        else if (nDepth == 1 && !current.bMayHaveUid)
+            current.bMayHaveUid = MayStartUid(lines.Data(), line);
         if (lines.Is(line, "END:VCARD") && --nDepth == 0) {
             current.nEnd = line.nStart;
+            current.nAfter = line.nNext;
             cards.push_back(current);
         }
     }
@@ -133,13 +158,16 @@ std::string JoinedParts(const std::vector<std::string>& parts);
 // The values of the properties the schema uses. Blanks are dropped as this
 // reader has always dropped them: in 2.1 and 3.0 those before a value (or
 // before each part of N and ORG) unless it is encoded; in 4.0 those around
-// FN, TEL and ORG.
+// FN, TEL and ORG. The normalised lines, which cost more than all the rest,
+// are made only when asked for: those of the properties no field holds
+// (bOthers) for the callers that keep them, and those of the digest
+// (bDigest) for a card that has no UID to name it.
 class CCardValues {
 public:
     // bCharsets: the text is the file's own bytes, so that a CHARSET
     // parameter says what they are.
-    CCardValues(const std::string& strData, EVcardSyntax eSyntax, bool bCharsets)
-        : m_strData(strData), m_eSyntax(eSyntax), m_bCharsets(bCharsets)
+    CCardValues(const std::string& strData, EVcardSyntax eSyntax, bool bCharsets, bool bOthers, bool bDigest)
+        : m_strData(strData), m_eSyntax(eSyntax), m_bCharsets(bCharsets), m_bOthers(bOthers), m_bDigest(bDigest)
     {
     }
 
@@ -147,13 +175,21 @@ public:
     {
         const std::string& strName = property.strName;
         if (!IsBookkeeping(strName)) {
-            std::string strLine = Normalised(property);
-            m_card.digestLines.push_back(strLine);
-            if (!IsHeld(strName))
-                m_card.otherLines.push_back(std::move(strLine));
+            const bool bOther = m_bOthers && !IsHeld(strName);
+            if (bOther || m_bDigest) {
+                std::string strLine = Normalised(property);
+                if (bOther && m_bDigest)
+                    m_card.otherLines.push_back(strLine);
+                else if (bOther)
+                    m_card.otherLines.push_back(std::move(strLine));
+                if (m_bDigest)
+                    m_card.digestLines.push_back(std::move(strLine));
+            }
         }
         AddHeld(property);
     }
+
+    bool KeepsDigest() const { return m_bDigest; }
 
     const CVcard& Card() const { return m_card; }
 
@@ -161,10 +197,12 @@ private:
     void AddHeld(const CVcardProperty& property)
     {
         const std::string& strName = property.strName;
+        // Of EMAIL and TEL the first is also a field of its own.
+        std::string strFirst;
         if (strName == "EMAIL")
-            m_card.emails.push_back(Trimmed(Text(property)));
+            m_card.emails.push_back(Trimmed(strFirst = Text(property)));
         else if (strName == "TEL")
-            m_card.tels.push_back(Trimmed(Phone(property)));
+            m_card.tels.push_back(Trimmed(strFirst = Phone(property)));
         else if (strName == "ADR")
             m_card.addresses.push_back(JoinedParts(Parts(property)));
         else if (strName == "NOTE")
@@ -184,10 +222,10 @@ private:
             m_card.org = Parts(property);
             m_bHasOrg = true;
         } else if (strName == "EMAIL" && !m_bHasEmail) {
-            m_card.strEmail = Text(property);
+            m_card.strEmail = std::move(strFirst);
             m_bHasEmail = true;
         } else if (strName == "TEL" && !m_bHasTel) {
-            m_card.strTel = Phone(property);
+            m_card.strTel = std::move(strFirst);
             m_bHasTel = true;
         } else if (strName == "UID")
             m_card.strUid = Text(property);
@@ -286,6 +324,8 @@ private:
     const std::string& m_strData;
     EVcardSyntax m_eSyntax;
     bool m_bCharsets;
+    bool m_bOthers;
+    bool m_bDigest;
     CVcard m_card;
     bool m_bHasOrg = false;
     bool m_bHasEmail = false;
@@ -326,64 +366,89 @@ std::string Lines(const std::vector<std::string>& values, size_t nFrom)
     return strOut;
 }
 
-std::map<std::string, std::string> CardValues(const CVcard& card)
+// The columns of the rows, in their order.
+enum EColumn {
+    eColId, eColIdentity, eColDigest, eColFn, eColN, eColEmail, eColMoreEmail, eColTel, eColMoreTel, eColOrg,
+    eColTitle, eColAdr, eColUrl, eColCategories, eColNote, eColBday, eColRev, eColOther, eColumns
+};
+
+const char* const g_apszColumns[eColumns] = {
+    "_id", g_pszIdentityColumn, g_pszDigestColumn, "fn", "n", "email", "more_email", "tel", "more_tel", "org",
+    "title", "adr", "url", "categories", "note", "bday", "rev", g_pszOtherColumn};
+
+void Set(CExportValues& values, EColumn eColumn, std::string strText)
 {
-    std::map<std::string, std::string> values;
-    if (!Trimmed(card.strUid).empty())
-        values["_id"] = Trimmed(card.strUid);
-    values["fn"] = FullName(card);
-    values["n"] = JoinedParts(card.name);
-    values["email"] = Trimmed(card.strEmail);
-    values["tel"] = Trimmed(card.strTel);
-    values["org"] = JoinedParts(card.org);
+    values[eColumn].bPresent = true;
+    values[eColumn].strText = std::move(strText);
+}
+
+// The card's values by column; the ids are AddIds'.
+CExportValues CardValues(const CVcard& card)
+{
+    CExportValues values(eColumns);
+    Set(values, eColFn, FullName(card));
+    Set(values, eColN, JoinedParts(card.name));
+    Set(values, eColEmail, Trimmed(card.strEmail));
+    Set(values, eColTel, Trimmed(card.strTel));
+    Set(values, eColOrg, JoinedParts(card.org));
     CIsoMoment moment;
     if (ParseIsoMoment(Trimmed(card.strBirthday), true, moment))
-        values["bday"] = FormatIsoDate(moment);
+        Set(values, eColBday, FormatIsoDate(moment));
     if (ParseIsoMoment(Trimmed(card.strRevision), true, moment))
-        values["rev"] = FormatIsoDateTime(moment);
-    values["more_email"] = Lines(card.emails, 1);
-    values["more_tel"] = Lines(card.tels, 1);
-    values["adr"] = Lines(card.addresses, 0);
-    values["title"] = Lines(card.titles, 0);
-    values["url"] = Lines(card.urls, 0);
-    values["categories"] = Lines(card.categories, 0);
-    values["note"] = Lines(card.notes, 0);
-    for (const char* pszColumn : {"more_email", "more_tel", "adr", "title", "url", "categories", "note"})
-        values[pszColumn] = VisibleText(values[pszColumn]);
-    values[g_pszOtherColumn] = JoinedLines(card.otherLines);
+        Set(values, eColRev, FormatIsoDateTime(moment));
+    Set(values, eColMoreEmail, VisibleText(Lines(card.emails, 1)));
+    Set(values, eColMoreTel, VisibleText(Lines(card.tels, 1)));
+    Set(values, eColAdr, VisibleText(Lines(card.addresses, 0)));
+    Set(values, eColTitle, VisibleText(Lines(card.titles, 0)));
+    Set(values, eColUrl, VisibleText(Lines(card.urls, 0)));
+    Set(values, eColCategories, VisibleText(Lines(card.categories, 0)));
+    Set(values, eColNote, VisibleText(Lines(card.notes, 0)));
+    Set(values, eColOther, JoinedLines(card.otherLines));
     return values;
 }
 
 // The ids of a file's cards: the UID, or without one the digest of the
-// card's content; a second card with the same one gets "#2" after it, and
-// only the first holds it as its identity.
-void AddIds(const CVcard& card, CFileIds& ids, std::map<std::string, std::string>& values)
+// card's content (digestLines); a second card with the same one gets "#2"
+// after it, and only the first holds it as its identity.
+void AddIds(const CVcard& card, const std::vector<std::string>& digestLines, CFileIds& ids, CExportValues& values)
 {
     const std::string strUid = Trimmed(card.strUid);
-    const char* pszColumn = strUid.empty() ? g_pszDigestColumn : "_id";
+    const EColumn eColumn = strUid.empty() ? eColDigest : eColId;
     bool bFirst = false;
-    values.erase("_id");
-    values[pszColumn] = ids.Claim(strUid.empty() ? ContentDigest(card.digestLines) : strUid, bFirst);
+    Set(values, eColumn, ids.Claim(strUid.empty() ? ContentDigest(digestLines) : strUid, bFirst));
     if (bFirst)
-        values[g_pszIdentityColumn] = values[pszColumn];
+        Set(values, eColIdentity, values[eColumn].strText);
+}
+
+// The normalised lines of a card's digest, read anew: for a card that was
+// read without them because a line of it looked like a UID, which turned
+// out empty. The card was read once already, so it reads again.
+std::vector<std::string> DigestLines(const std::string& strData, CVcardRawLines& lines, const CCardExtent& extent,
+                                     EVcardSyntax eSyntax, bool bCharsets)
+{
+    lines.Seek(lines.After(extent.begin));
+    CVcardProperties properties(lines, extent.nEnd, eSyntax);
+    CCardValues values(strData, eSyntax, bCharsets, false, true);
+    CVcardProperty property;
+    while (properties.Next(property))
+        values.Add(property);
+    return values.Card().digestLines;
 }
 
 } // namespace
 
 void ReadVcard(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
-               CRecordSkips& skips, bool bCharsets)
+               CRecordSkips& skips, bool bCharsets, bool bOthers)
 {
     CVcardRawLines lines(strData);
     const std::vector<CCardExtent> cards = FindCards(strPath, lines);
-    CExportRows rows(strPath, onRow, skips,
-                     {"_id", g_pszIdentityColumn, g_pszDigestColumn, "fn", "n", "email", "more_email", "tel",
-                      "more_tel", "org", "title", "adr", "url", "categories", "note", "bday", "rev", g_pszOtherColumn});
+    CExportRows rows(strPath, onRow, skips, std::vector<std::string>(std::begin(g_apszColumns), std::end(g_apszColumns)));
     CFileIds ids;
     for (const CCardExtent& extent : cards) {
         const EVcardSyntax eSyntax = SyntaxOf(extent.strVersion);
         lines.Seek(lines.After(extent.begin));
         CVcardProperties properties(lines, extent.nEnd, eSyntax);
-        CCardValues values(strData, eSyntax, bCharsets);
+        CCardValues values(strData, eSyntax, bCharsets, bOthers, !extent.bMayHaveUid);
         try {
             CVcardProperty property;
             while (properties.Next(property))
@@ -394,8 +459,11 @@ void ReadVcard(const std::string& strPath, const std::string& strData, const Csv
                        error.what());
             continue;
         }
-        std::map<std::string, std::string> cardValues = CardValues(values.Card());
-        AddIds(values.Card(), ids, cardValues);
-        rows.Add(extent.begin.nLine, cardValues);
+        CExportValues cardValues = CardValues(values.Card());
+        if (Trimmed(values.Card().strUid).empty() && !values.KeepsDigest())
+            AddIds(values.Card(), DigestLines(strData, lines, extent, eSyntax, bCharsets), ids, cardValues);
+        else
+            AddIds(values.Card(), values.Card().digestLines, ids, cardValues);
+        rows.Add(extent.begin.nLine, extent.begin.nStart, extent.nAfter, cardValues);
     }
 }

@@ -17,7 +17,9 @@
 // bCharsets: strData holds the file's own bytes, so that a CHARSET
 // parameter converts its value; false when the text was converted to UTF-8
 // as a whole already (from UTF-16, or from the encoding --encoding named).
+// bOthers: the _other column gives the properties no field holds; without
+// it that column is empty, for callers that keep no CLoadedRecord::others.
 void ReadVcard(const std::string& strPath, const std::string& strData, const CsvRowHandler& onRow,
-               CRecordSkips& skips, bool bCharsets = true);
+               CRecordSkips& skips, bool bCharsets = true, bool bOthers = true);
 
 #endif

@@ -13,6 +13,7 @@
 #include "formats/InputDirectory.h"
 #include "formats/RecordDigest.h"
 #include "formats/RecordSkips.h"
+#include "formats/TextKeeper.h"
 #include "formats/VcardReader.h"
 #include "load/Columns.h"
 #include "load/IdSet.h"
@@ -21,6 +22,7 @@
 #include "recordfiles/Partition.h"
 #include "recordfiles/Error.h"
 #include "recordfiles/Input.h"
+#include "recordfiles/RecordStore.h"
 #include "recordfiles/Values.h"
 #include "text/TextFold.h"
 
@@ -62,8 +64,10 @@ public:
           m_pValues(load.pValues), m_pOnRecord(load.pOnRecord), m_pIdentities(load.pIdentities),
           m_pnSkipped(load.pnSkipped), m_pRouter(load.pRouter),
           m_skips(options.bStrict), m_eFormat(FormatOf(options, strPath)),
+          m_text(load.pText, m_eFormat, load.pText != nullptr && IsInputDirectory(strPath)),
           m_strTask(load.strTask.empty() ? "loading " + strPath : load.strTask), m_strFile(strPath)
     {
+        m_pStore = load.pStore;
         m_fieldsById.reserve(schema.fields.size());
         for (const CFieldDef& field : schema.fields)
             m_fieldsById.emplace(field.strId, &field);
@@ -91,16 +95,21 @@ private:
     void ReadFile(EInputFormat eFormat, const CsvRowHandler& onRow)
     {
         if (eFormat == EInputFormat::eCsv) {
-            ReadCsvInput(m_strFile, onRow, m_options);
+            if (m_text.Keeps())
+                ReadCsvInputKept(m_strFile, onRow, m_options, m_text);
+            else
+                ReadCsvInput(m_strFile, onRow, m_options);
             return;
         }
         bool bConverted = false;
-        const std::string strData = ReadInputText(m_strFile, m_options, &bConverted);
+        std::string strData = m_text.Keeps() ? m_text.ReadText(m_strFile, m_options, bConverted)
+                                             : ReadInputText(m_strFile, m_options, &bConverted);
         RefuseNulBytes(m_strFile, strData);
         if (eFormat == EInputFormat::eVcard)
-            ReadVcard(m_strFile, strData, onRow, m_skips, !bConverted);
+            ReadVcard(m_strFile, strData, onRow, m_skips, !bConverted, KeepsOthers());
         else
-            ReadIcal(m_strFile, strData, onRow, m_skips);
+            ReadIcal(m_strFile, strData, onRow, m_skips, KeepsOthers());
+        m_text.Finish(std::move(strData));
     }
 
     // Every file of the directory, in name order, as one data set: the
@@ -160,6 +169,7 @@ private:
             m_bHeaderRead = true;
             return;
         }
+        m_text.AddRecord(row.nBegin, row.nEnd);
         if (m_pRouter != nullptr) {
             RouteRecord(row);
         } else {
@@ -436,10 +446,23 @@ private:
         }
         for (auto& other : others)
             loaded.others.push_back(CLoadedOther{other.first, std::move(other.second)});
+        // The record is complete: what the store keeps of it is packed.
+        if (m_pStore != nullptr)
+            m_pStore->Add(loaded);
     }
 
+    // Whether the records' others (CLoadedRecord::others) are kept.
+    bool KeepsOthers() const { return m_pValues != nullptr || (m_pStore != nullptr && m_pStore->KeepsOthers()); }
+
+    // The record whose values are noted: a new one of pValues, or else the
+    // store's own, which AddOthers packs.
     CLoadedRecord* StartLoaded(const std::string& strId)
     {
+        if (m_pValues == nullptr && m_pStore != nullptr) {
+            CLoadedRecord& loaded = m_pStore->Begin();
+            loaded.strId = strId;
+            return &loaded;
+        }
         if (m_pValues == nullptr)
             return nullptr;
         m_pValues->emplace_back();
@@ -589,6 +612,7 @@ private:
     CProgress& m_progress;
     const CInputOptions& m_options;
     CLoadedRecords* m_pValues;
+    CRecordStore* m_pStore = nullptr;
     const CRecordHandler* m_pOnRecord;
     std::unique_ptr<CRowBuilder> m_pBuilder;      // once the header is read
     std::unique_ptr<CPartitionKeys> m_pKeys;      // with a router
@@ -599,6 +623,7 @@ private:
     CRowRouter* m_pRouter = nullptr;
     CRecordSkips m_skips;
     const EInputFormat m_eFormat;
+    CTextKeeper m_text;   // with CLoadOptions::pText, the text of each file read
     const std::string m_strTask;
     bool m_bHeaderRead = false;
     std::vector<CColumn> m_columns;
@@ -644,6 +669,7 @@ void CFileSource::Load(CDatabase& db, const CRecordHandler* pOnRecord)
 {
     CLoadOptions load;
     load.pValues = m_pValues;
+    load.pStore = m_pStore;
     load.pOnRecord = pOnRecord;
     load.strTask = m_strTask;
     load.pnSkipped = &m_nSkipped;
@@ -655,6 +681,7 @@ void CFileSource::LoadIdentified(CDatabase& db, std::vector<std::string>& identi
     identities.clear();
     CLoadOptions load;
     load.pValues = m_pValues;
+    load.pStore = m_pStore;
     load.strTask = m_strTask;
     load.pnSkipped = &m_nSkipped;
     load.pIdentities = &identities;

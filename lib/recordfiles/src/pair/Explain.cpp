@@ -1,83 +1,265 @@
 #include "recordfiles/Diff.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
+#include "KMatchRules.h"
+#include "recordfiles/Parallel.h"
 #include "recordfiles/Schema.h"
 #include "recordfiles/Values.h"
 
-CExplainIndex::CExplainIndex(const CSchema& schema, const CLoadedRecords& recordsA)
+namespace {
+
+// A key's place in the table of its field.
+struct CKeySlot {
+    std::uint64_t qwHash = 0;    // the key's hash (never 0); 0 for an empty slot
+    std::uint32_t nKey = 0;      // its number, from 0
+};
+
+constexpr size_t g_nNoKey = static_cast<size_t>(-1);
+constexpr std::uint32_t g_nSubjectEmpty = 0x80000000u;
+constexpr std::uint32_t g_nKeyMask = 0x7FFFFFFFu;
+
+std::uint32_t Narrow(size_t nValue, size_t nLimit)
+{
+    if (nValue > nLimit)
+        throw std::length_error("more records or values than the explanation index holds");
+    return static_cast<std::uint32_t>(nValue);
+}
+
+void Grow(std::vector<CKeySlot>& slots)
+{
+    std::vector<CKeySlot> old;
+    old.swap(slots);
+    slots.resize(old.empty() ? 64 : old.size() * 2);
+    const size_t nMask = slots.size() - 1;
+    for (const auto& slot : old) {
+        if (slot.qwHash == 0)
+            continue;
+        size_t n = static_cast<size_t>(slot.qwHash) & nMask;
+        while (slots[n].qwHash != 0)
+            n = (n + 1) & nMask;
+        slots[n] = slot;
+    }
+}
+
+} // namespace
+
+// The distinct keys of one compared field: an open-addressing table from
+// the hash of a key to its number, and by number the key's first record of
+// A and its postings.
+struct CExplainIndex::CTable {
+    std::vector<CKeySlot> slots;         // a power of two in size, at most half full
+    std::vector<std::uint32_t> firsts;   // per key: its first record of A, whose value stands for the key
+    std::vector<std::uint32_t> starts;   // per key: its postings in m_postings
+    std::vector<std::uint8_t> counts;    // per key: how many, at most g_nPostingCap
+};
+
+CExplainIndex::CExplainIndex(const CSchema& schema, const CRecordStore& recordsA, size_t nThreads)
     : m_schema(schema), m_recordsA(recordsA)
 {
     const std::vector<bool> compared = ComparedFields(schema);
     for (size_t nField = 0; nField < compared.size(); ++nField)
-        if (compared[nField])
+        if (compared[nField]) {
             m_compared.push_back(nField);
-    m_keysA.resize(m_compared.size());
-    m_postings.resize(m_compared.size());
-    for (size_t c = 0; c < m_compared.size(); ++c) {
-        const CFieldDef& field = schema.fields[m_compared[c]];
-        m_keysA[c].resize(recordsA.size());
-        for (size_t nA = 0; nA < recordsA.size(); ++nA) {
-            const CLoadedValue& value = recordsA[nA].values[m_compared[c]];
+            const CFieldDef& field = schema.fields[nField];
+            m_subject.push_back(field.eType == KFT_STRING && FieldCode(field) == g_wSubjectCode);
+        }
+    const size_t nCompared = m_compared.size();
+    const size_t nRecords = recordsA.Size();
+    Narrow(nRecords, 0xFFFFFFFEu);
+    m_tables.resize(nCompared);
+
+    // Each field on its own (a thread each): first every record's key,
+    // numbered as keys first come, each key's records counted up to the
+    // cap; then, once every field's count is known, the postings, laid out
+    // key after key and field after field, filled in A's order.
+    std::vector<std::vector<std::uint32_t>> columns(nCompared);
+    ForEachBlock(nCompared, nThreads, [&](size_t c) {
+        std::vector<std::uint32_t>& column = columns[c];
+        column.assign(nRecords, 0);
+        CTable& table = m_tables[c];
+        for (size_t nA = 0; nA < nRecords; ++nA) {
+            const CValueView value = recordsA.Value(nA, m_compared[c]);
             if (!value.bPresent)
                 continue;
-            m_keysA[c][nA] = MatchingKey(field, value);
-            std::vector<size_t>& posting = m_postings[c][m_keysA[c][nA]];
-            if (posting.size() < g_nPostingCap)
-                posting.push_back(nA);
+            const std::uint32_t nKey = AddKey(c, value, nA);
+            if (table.counts[nKey] < g_nPostingCap)
+                ++table.counts[nKey];
+            column[nA] = (nKey + 1) | (m_subject[c] && value.Stored().empty() ? g_nSubjectEmpty : 0);
         }
+    });
+    size_t nPostings = 0;
+    for (CTable& table : m_tables) {
+        table.starts.resize(table.counts.size());
+        for (size_t nKey = 0; nKey < table.counts.size(); ++nKey) {
+            table.starts[nKey] = Narrow(nPostings, 0xFFFFFFFFu);
+            nPostings += table.counts[nKey];
+            table.counts[nKey] = 0;
+        }
+    }
+    m_postings.resize(nPostings);
+    ForEachBlock(nCompared, nThreads, [&](size_t c) {
+        CTable& table = m_tables[c];
+        const std::vector<std::uint32_t>& column = columns[c];
+        for (size_t nA = 0; nA < nRecords; ++nA) {
+            if (column[nA] == 0)
+                continue;
+            const size_t nKey = (column[nA] & g_nKeyMask) - 1;
+            if (table.counts[nKey] < g_nPostingCap)
+                m_postings[table.starts[nKey] + table.counts[nKey]++] = static_cast<std::uint32_t>(nA);
+        }
+    });
+    // A query weighs a candidate by all its keys at once: record by record.
+    m_keysA.resize(nRecords * nCompared);
+    for (size_t c = 0; c < nCompared; ++c) {
+        for (size_t nA = 0; nA < nRecords; ++nA)
+            m_keysA[nA * nCompared + c] = columns[c][nA];
+        std::vector<std::uint32_t>().swap(columns[c]);
     }
 }
 
-size_t CExplainIndex::Agreeing(const CLoadedRecord& b, const std::vector<std::string>& keysB, size_t nA) const
+CExplainIndex::~CExplainIndex() = default;
+
+// The number of the value's key (qwHash its hash), or g_nNoKey when no
+// record of A has that key.
+size_t CExplainIndex::KeyOf(size_t c, const CValueView& value, std::uint64_t qwHash) const
 {
-    size_t nAgreeing = 0;
-    for (size_t c = 0; c < m_compared.size(); ++c) {
-        const size_t nField = m_compared[c];
-        if (MatchingValues(m_schema.fields[nField], m_recordsA[nA].values[nField], m_keysA[c][nA], b.values[nField],
-                           keysB[c]))
-            ++nAgreeing;
+    const CTable& table = m_tables[c];
+    if (table.slots.empty())
+        return g_nNoKey;
+    const CFieldDef& field = m_schema.fields[m_compared[c]];
+    const size_t nMask = table.slots.size() - 1;
+    for (size_t n = static_cast<size_t>(qwHash) & nMask;; n = (n + 1) & nMask) {
+        const CKeySlot& slot = table.slots[n];
+        if (slot.qwHash == 0)
+            return g_nNoKey;
+        // Keys that share a hash each have a slot; the value of the key's
+        // first record tells which is this one.
+        if (slot.qwHash == qwHash &&
+            SameMatchingKey(field, value, m_recordsA.Value(table.firsts[slot.nKey], m_compared[c])))
+            return slot.nKey;
     }
+}
+
+// The number of the key of A's record nRecord's value, a new one when no
+// record before it has the key.
+std::uint32_t CExplainIndex::AddKey(size_t c, const CValueView& value, size_t nRecord)
+{
+    CTable& table = m_tables[c];
+    const std::uint64_t qwHash = MatchingKeyHash(m_schema.fields[m_compared[c]], value);
+    const size_t nKnown = KeyOf(c, value, qwHash);
+    if (nKnown != g_nNoKey)
+        return static_cast<std::uint32_t>(nKnown);
+    if ((table.firsts.size() + 1) * 2 > table.slots.size())
+        Grow(table.slots);
+    const std::uint32_t nKey = Narrow(table.firsts.size(), g_nKeyMask - 1);
+    const size_t nMask = table.slots.size() - 1;
+    size_t n = static_cast<size_t>(qwHash) & nMask;
+    while (table.slots[n].qwHash != 0)
+        n = (n + 1) & nMask;
+    table.slots[n].qwHash = qwHash;
+    table.slots[n].nKey = nKey;
+    table.firsts.push_back(static_cast<std::uint32_t>(nRecord));
+    table.counts.push_back(0);
+    return nKey;
+}
+
+// How many compared fields A's record nA agrees with b on, b given by its
+// keys' entries (as m_keysA; 0 also for a key no record of A has).
+size_t CExplainIndex::Agreeing(const std::uint32_t* pnKeysB, size_t nA) const
+{
+    const size_t nCompared = m_compared.size();
+    const std::uint32_t* pnKeysA = &m_keysA[nA * nCompared];
+    size_t nAgreeing = 0;
+    for (size_t c = 0; c < nCompared; ++c)
+        nAgreeing += pnKeysB[c] != 0 && ((pnKeysA[c] ^ pnKeysB[c]) & g_nKeyMask) == 0 &&
+                             (pnKeysA[c] & pnKeysB[c] & g_nSubjectEmpty) == 0
+                         ? 1
+                         : 0;
     return nAgreeing;
 }
 
-CClosest CExplainIndex::Closest(const CLoadedRecord& b) const
+void CExplainIndex::FindClosest(const CRecordView& b, CClosest& closest) const
 {
-    CClosest closest;
-    closest.nCompared = m_compared.size();
-    if (m_recordsA.empty())
-        return closest;
-    std::vector<std::string> keysB(m_compared.size());
-    std::vector<size_t> candidates;
-    for (size_t c = 0; c < m_compared.size(); ++c) {
-        const CLoadedValue& value = b.values[m_compared[c]];
+    const size_t nCompared = m_compared.size();
+    closest.bFound = false;
+    closest.nA = 0;
+    closest.nAgreeing = 0;
+    closest.nCompared = nCompared;
+    closest.mismatches.clear();
+    if (m_recordsA.Empty())
+        return;
+    closest.bFound = true;
+    std::vector<std::uint32_t> keysB(nCompared, 0);
+    struct CList {
+        std::uint32_t nStart, nCount;
+        bool bWhole;   // every record of A with the key, not only the first g_nPostingCap
+    };
+    std::vector<CList> lists;   // the postings of b's keys
+    for (size_t c = 0; c < nCompared; ++c) {
+        const CValueView& value = b.values[m_compared[c]];
         if (!value.bPresent)
             continue;
-        keysB[c] = MatchingKey(m_schema.fields[m_compared[c]], value);
-        const auto it = m_postings[c].find(keysB[c]);
-        if (it != m_postings[c].end())
-            candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+        const size_t nKey = KeyOf(c, value, MatchingKeyHash(m_schema.fields[m_compared[c]], value));
+        if (nKey == g_nNoKey)
+            continue;
+        keysB[c] = static_cast<std::uint32_t>(nKey + 1) | (m_subject[c] && value.Stored().empty() ? g_nSubjectEmpty : 0);
+        const std::uint8_t nCount = m_tables[c].counts[nKey];
+        lists.push_back(CList{m_tables[c].starts[nKey], nCount, nCount < g_nPostingCap});
     }
-    // With no value in common every record agrees on nothing, and the
-    // first one is the earliest of them.
-    candidates.push_back(0);
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    closest.bFound = true;
-    closest.nA = candidates.front();
-    closest.nAgreeing = Agreeing(b, keysB, closest.nA);
-    for (size_t nA : candidates) {
-        const size_t nAgreeing = Agreeing(b, keysB, nA);
-        if (nAgreeing > closest.nAgreeing) {
-            closest.nA = nA;
-            closest.nAgreeing = nAgreeing;
+    // A's first record is a candidate too: with no value in common every
+    // record agrees on nothing, and it is the earliest.
+    size_t nBest = 0;
+    size_t nBestAgreeing = Agreeing(keysB.data(), 0);
+    // Whole lists first, shortest first. A record met first in a later list
+    // is in none of the whole lists before it, so it disagrees on their
+    // fields: once that bound cannot beat the best, nor tie it with an
+    // earlier record (lists are in A's order), the rest of a list is passed.
+    std::sort(lists.begin(), lists.end(), [](const CList& x, const CList& y) {
+        return x.bWhole != y.bWhole ? x.bWhole : x.nCount < y.nCount;
+    });
+    size_t nWholeBefore = 0;
+    for (const CList& list : lists) {
+        const size_t nBound = lists.size() - nWholeBefore;
+        for (size_t i = list.nStart; i < list.nStart + list.nCount; ++i) {
+            const size_t nA = m_postings[i];
+            if (nBound < nBestAgreeing || (nBound == nBestAgreeing && nA > nBest))
+                break;
+            const size_t nAgreeing = Agreeing(keysB.data(), nA);
+            if (nAgreeing > nBestAgreeing || (nAgreeing == nBestAgreeing && nA < nBest)) {
+                nBest = nA;
+                nBestAgreeing = nAgreeing;
+            }
         }
+        nWholeBefore += list.bWhole ? 1 : 0;
     }
-    for (size_t nField : m_compared) {
-        const CLoadedValue& a = m_recordsA[closest.nA].values[nField];
-        std::string strWhy = MismatchReason(m_schema.fields[nField], a, b.values[nField]);
+    closest.nA = nBest;
+    closest.nAgreeing = nBestAgreeing;
+}
+
+void CExplainIndex::AddMismatches(const CRecordView& b, CClosest& closest) const
+{
+    ::AddMismatches(m_schema, m_compared, m_recordsA, b, closest);
+}
+
+CClosest CExplainIndex::Closest(const CRecordView& b) const
+{
+    CClosest closest;
+    FindClosest(b, closest);
+    if (closest.bFound)
+        AddMismatches(b, closest);
+    return closest;
+}
+
+void AddMismatches(const CSchema& schema, const std::vector<size_t>& compared, const CRecordStore& recordsA,
+                   const CRecordView& b, CClosest& closest)
+{
+    closest.mismatches.clear();
+    for (size_t nField : compared) {
+        std::string strWhy = MismatchReason(schema.fields[nField], recordsA.Value(closest.nA, nField), b.values[nField]);
         if (!strWhy.empty())
             closest.mismatches.push_back(CFieldMismatch{nField, std::move(strWhy)});
     }
-    return closest;
 }

@@ -19,13 +19,66 @@ std::array<bool, 256> StripTable()
     return table;
 }
 
-bool IsStripped(char ch)
+const std::array<bool, 256> g_abStripped = StripTable();
+
+bool IsStripped(char ch) { return g_abStripped[static_cast<unsigned char>(ch)]; }
+
+char Lowered(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+std::string LenientKeyOf(std::string_view strText)
 {
-    static const std::array<bool, 256> s_table = StripTable();
-    return s_table[static_cast<unsigned char>(ch)];
+    std::string strKey;
+    strKey.reserve(strText.size());
+    for (char ch : strText) {
+        if (IsStripped(ch))
+            continue;
+        strKey += Lowered(ch);
+    }
+    return strKey;
 }
 
-bool IsAscii(const std::string& strText)
+// LenientKeyOf(a) == LenientKeyOf(b), walking both texts at once; with
+// chAlso, that character is left out as well.
+bool SameLenientKey(std::string_view strA, std::string_view strB, char chAlso = '\0', bool bAlso = false)
+{
+    size_t nA = 0, nB = 0;
+    for (;;) {
+        while (nA < strA.size() && (IsStripped(strA[nA]) || (bAlso && strA[nA] == chAlso)))
+            ++nA;
+        while (nB < strB.size() && (IsStripped(strB[nB]) || (bAlso && strB[nB] == chAlso)))
+            ++nB;
+        if (nA == strA.size() || nB == strB.size())
+            return nA == strA.size() && nB == strB.size();
+        if (Lowered(strA[nA]) != Lowered(strB[nB]))
+            return false;
+        ++nA;
+        ++nB;
+    }
+}
+
+constexpr std::uint64_t g_qwFnvOffset = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t g_qwFnvPrime = 0x100000001b3ULL;
+
+// FNV-1a spreads its low bits poorly for tables indexed by them.
+std::uint64_t Finished(std::uint64_t qwHash)
+{
+    qwHash ^= qwHash >> 33;
+    qwHash *= 0xff51afd7ed558ccdULL;
+    qwHash ^= qwHash >> 33;
+    qwHash *= 0xc4ceb9fe1a85ec53ULL;
+    qwHash ^= qwHash >> 33;
+    return qwHash != 0 ? qwHash : 1;
+}
+
+std::uint64_t HashOf(std::string_view strBytes)
+{
+    std::uint64_t qwHash = g_qwFnvOffset;
+    for (char ch : strBytes)
+        qwHash = (qwHash ^ static_cast<unsigned char>(ch)) * g_qwFnvPrime;
+    return Finished(qwHash);
+}
+
+bool IsAscii(std::string_view strText)
 {
     for (char ch : strText)
         if (static_cast<unsigned char>(ch) >= 0x80)
@@ -64,10 +117,13 @@ std::string ParsedKey(const CFieldDef& field, const std::string& strText)
     return strText;
 }
 
-bool SameDay(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+std::string ParsedKey(const CFieldDef& field, std::string_view strText) { return ParsedKey(field, std::string(strText)); }
+
+bool SameDay(const CFieldDef& field, const CValueView& a, const CValueView& b)
 {
     COleDateTime dtA, dtB;
-    if (field.eType != KFT_DATETIME || !ParseDateTime(a.strRaw, dtA) || !ParseDateTime(b.strRaw, dtB))
+    if (field.eType != KFT_DATETIME || !ParseDateTime(std::string(a.strRaw), dtA) ||
+        !ParseDateTime(std::string(b.strRaw), dtB))
         return false;
     return dtA.GetYear() == dtB.GetYear() && dtA.GetMonth() == dtB.GetMonth() && dtA.GetDay() == dtB.GetDay();
 }
@@ -86,12 +142,13 @@ std::string WithoutColons(const std::string& strText)
 // reason is one that fold leaves: letter case beyond A to Z, which Unicode
 // case folding removes, counts only in unfolded texts, and an accent, which
 // only the accent fold removes, in texts that are not folded so far.
-std::string StringReason(const std::string& strA, const std::string& strB)
+std::string StringReason(std::string_view strViewA, std::string_view strViewB)
 {
-    if (LenientKey(WithoutColons(strA)) == LenientKey(WithoutColons(strB)))
+    if (SameLenientKey(strViewA, strViewB, ':', true))
         return "a colon counts: only the strip set is ignored";
-    if (IsAscii(strA) && IsAscii(strB))
+    if (IsAscii(strViewA) && IsAscii(strViewB))
         return "the texts differ";
+    const std::string strA(strViewA), strB(strViewB);
     struct CFoldReason {
         EFold eFold;
         const char* pszAlone;
@@ -117,30 +174,22 @@ std::string StringReason(const std::string& strA, const std::string& strB)
 
 std::uint16_t FieldCode(const CFieldDef& field) { return static_cast<std::uint16_t>(field.dwFlags & 0xFFFF); }
 
-std::string LenientKey(const std::string& strText)
-{
-    std::string strKey;
-    strKey.reserve(strText.size());
-    for (char ch : strText) {
-        if (IsStripped(ch))
-            continue;
-        strKey += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    }
-    return strKey;
-}
+std::string LenientKey(const std::string& strText) { return LenientKeyOf(strText); }
 
-std::string MatchingKey(const CFieldDef& field, const CLoadedValue& value)
+std::string MatchingKey(const CFieldDef& field, const CValueView& value)
 {
     if (field.eType == KFT_STRING)
-        return LenientKey(value.Stored());
+        return LenientKeyOf(value.Stored());
     // The database looks only at whether a binary value is there.
     if (field.eType == KFT_BINARY)
         return std::string();
     return ParsedKey(field, value.strRaw);
 }
 
-bool MatchingValues(const CFieldDef& field, const CLoadedValue& a, const std::string& strKeyA,
-                    const CLoadedValue& b, const std::string& strKeyB)
+std::string MatchingKey(const CFieldDef& field, const CLoadedValue& value) { return MatchingKey(field, ViewOf(value)); }
+
+bool MatchingValues(const CFieldDef& field, const CValueView& a, const std::string& strKeyA, const CValueView& b,
+                    const std::string& strKeyB)
 {
     if (!a.bPresent || !b.bPresent || strKeyA != strKeyB)
         return false;
@@ -148,7 +197,13 @@ bool MatchingValues(const CFieldDef& field, const CLoadedValue& a, const std::st
              b.Stored().empty());
 }
 
-bool SameValues(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+bool MatchingValues(const CFieldDef& field, const CLoadedValue& a, const std::string& strKeyA,
+                    const CLoadedValue& b, const std::string& strKeyB)
+{
+    return MatchingValues(field, ViewOf(a), strKeyA, ViewOf(b), strKeyB);
+}
+
+bool SameValues(const CFieldDef& field, const CValueView& a, const CValueView& b)
 {
     if (a.bPresent != b.bPresent)
         return false;
@@ -157,19 +212,49 @@ bool SameValues(const CFieldDef& field, const CLoadedValue& a, const CLoadedValu
     return field.eType != KFT_STRING && ParsedKey(field, a.strRaw) == ParsedKey(field, b.strRaw);
 }
 
-std::string MismatchReason(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+bool SameValues(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+{
+    return SameValues(field, ViewOf(a), ViewOf(b));
+}
+
+std::string MismatchReason(const CFieldDef& field, const CValueView& a, const CValueView& b)
 {
     if (!a.bPresent || !b.bPresent)
         return !a.bPresent && !b.bPresent ? "no value on either side" : !a.bPresent ? "no value in A" : "no value in B";
-    const std::string strKeyA = MatchingKey(field, a);
-    const std::string strKeyB = MatchingKey(field, b);
-    if (MatchingValues(field, a, strKeyA, b, strKeyB))
-        return std::string();
-    if (strKeyA == strKeyB)
+    if (SameMatchingKey(field, a, b)) {
+        if (!(field.eType == KFT_STRING && FieldCode(field) == g_wSubjectCode && a.Stored().empty() &&
+              b.Stored().empty()))
+            return std::string();
         return "code " + std::to_string(g_wSubjectCode) + ": two empty texts never match";
+    }
     if (field.eType == KFT_STRING)
         return StringReason(a.Stored(), b.Stored());
     if (SameDay(field, a, b))
         return "the same day at another time";
     return "the values differ";
+}
+
+std::string MismatchReason(const CFieldDef& field, const CLoadedValue& a, const CLoadedValue& b)
+{
+    return MismatchReason(field, ViewOf(a), ViewOf(b));
+}
+
+bool SameMatchingKey(const CFieldDef& field, const CValueView& a, const CValueView& b)
+{
+    if (field.eType == KFT_STRING)
+        return SameLenientKey(a.Stored(), b.Stored());
+    if (field.eType == KFT_BINARY || a.strRaw == b.strRaw)
+        return true;
+    return ParsedKey(field, a.strRaw) == ParsedKey(field, b.strRaw);
+}
+
+std::uint64_t MatchingKeyHash(const CFieldDef& field, const CValueView& value)
+{
+    if (field.eType != KFT_STRING)
+        return HashOf(MatchingKey(field, value));
+    std::uint64_t qwHash = g_qwFnvOffset;
+    for (char ch : value.Stored())
+        if (!IsStripped(ch))
+            qwHash = (qwHash ^ static_cast<unsigned char>(Lowered(ch))) * g_qwFnvPrime;
+    return Finished(qwHash);
 }

@@ -195,5 +195,7 @@ CPairing PairFiles(const CPairRequest& request)
     CFileSource sourceA(request.schema, request.strPathA, request.input, progress, request.pValuesA);
     CFileSource sourceB(request.schema, request.strPathB, request.InputB(), progress, request.pValuesB,
                         "pairing " + request.strPathB);
+    sourceA.KeepIn(request.pStoreA);
+    sourceB.KeepIn(request.pStoreB);
     return PairSources(request.schema, sourceA, sourceB, request.bListUnpairedA, request.bByIdentity);
 }

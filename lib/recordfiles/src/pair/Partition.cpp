@@ -33,6 +33,18 @@ std::uint64_t HashKey(std::uint64_t qwHash, const std::string& strKey)
     return HashBytes(qwHash, &qwLength, sizeof qwLength);
 }
 
+// Mixes nBytes (a multiple of eight) a word at a time.
+std::uint64_t MixWords(std::uint64_t qwHash, const unsigned char* pb, size_t nBytes)
+{
+    for (size_t i = 0; i < nBytes; i += 8) {
+        std::uint64_t qwWord = 0;
+        std::memcpy(&qwWord, pb + i, 8);
+        qwHash = (qwHash ^ qwWord) * 0x9e3779b97f4a7c15ULL;
+        qwHash ^= qwHash >> 29;
+    }
+    return qwHash;
+}
+
 std::array<unsigned char, 256> FoldTable()
 {
     std::array<unsigned char, 256> table{};
@@ -43,22 +55,32 @@ std::array<unsigned char, 256> FoldTable()
     return table;
 }
 
-// HashKey(LenientKey(strText)) without building the key: a string is keyed
-// for every record read.
+// The key of LenientKey(strText) without building it: the kept bytes are
+// gathered a chunk at a time and mixed a word at a time, since a string is
+// keyed for every record read. Any fixed reading would do (see HashKey).
 std::uint64_t HashLenient(std::uint64_t qwHash, const std::string& strText)
 {
     static const std::array<unsigned char, 256> s_abFold = FoldTable();
-    qwHash = HashBytes(qwHash, &g_bPresent, 1);
+    constexpr size_t g_nChunk = 64;
+    unsigned char abKept[g_nChunk + 8];
+    size_t nKept = 0;
     std::uint64_t qwLength = 0;
+    qwHash ^= g_bPresent;
     for (char ch : strText) {
         const unsigned char bFolded = s_abFold[static_cast<unsigned char>(ch)];
+        abKept[nKept] = bFolded;
         // The table's 0 is the strip set; a NUL byte of the text keys as itself.
-        if (bFolded == 0 && ch != '\0')
-            continue;
-        qwHash = (qwHash ^ bFolded) * g_qwFnvPrime;
-        ++qwLength;
+        nKept += bFolded != 0 || ch == '\0' ? 1 : 0;
+        if (nKept == g_nChunk) {
+            qwHash = MixWords(qwHash, abKept, g_nChunk);
+            qwLength += g_nChunk;
+            nKept = 0;
+        }
     }
-    return HashBytes(qwHash, &qwLength, sizeof qwLength);
+    qwLength += nKept;
+    std::memset(abKept + nKept, 0, 8);
+    qwHash = MixWords(qwHash, abKept, (nKept + 7) & ~size_t(7));
+    return (qwHash ^ qwLength) * g_qwFnvPrime;
 }
 
 std::string BitsOf(double dValue)

@@ -44,16 +44,26 @@ CPartitionWorker::~CPartitionWorker()
 void CPartitionWorker::Push(CTask task)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_tasks.size() < g_nMaxQueued; });
+    if (m_tasks.size() >= g_nMaxQueued) {
+        ++m_nWaiting;
+        m_changed.wait(lock, [this] { return m_tasks.size() < g_nMaxQueued; });
+        --m_nWaiting;
+    }
     m_tasks.push_back(std::move(task));
+    // A busy worker finds the task when it looks next: waking it costs a
+    // call into the system for nothing.
+    const bool bWake = m_bIdle;
     lock.unlock();
-    m_changed.notify_all();
+    if (bWake)
+        m_changed.notify_all();
 }
 
 void CPartitionWorker::Sync()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_nWaiting;
     m_changed.wait(lock, [this] { return m_tasks.empty() && m_nRunning == 0; });
+    --m_nWaiting;
 }
 
 void CPartitionWorker::NoteError(size_t nPlace, std::exception_ptr pError)
@@ -80,14 +90,18 @@ void CPartitionWorker::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+        m_bIdle = true;
         m_changed.wait(lock, [this] { return !m_tasks.empty() || m_bStopping; });
+        m_bIdle = false;
         if (m_tasks.empty())
             break;
         CTask task = std::move(m_tasks.front());
         m_tasks.pop_front();
         m_nRunning = 1;
+        const bool bWake = m_nWaiting > 0;   // a reader with a full queue, or Sync
         lock.unlock();
-        m_changed.notify_all();
+        if (bWake)
+            m_changed.notify_all();
         // A task notes its failures itself, at their place; what escapes it
         // (memory running out on the way) is noted after every place.
         try {
@@ -97,7 +111,8 @@ void CPartitionWorker::Run()
         }
         lock.lock();
         m_nRunning = 0;
-        m_changed.notify_all();
+        if (m_nWaiting > 0)
+            m_changed.notify_all();
     }
     lock.unlock();
     // The databases are the thread's: released here, beside the other

@@ -61,6 +61,8 @@ private:
     std::condition_variable m_changed;
     std::deque<CTask> m_tasks;
     size_t m_nRunning = 0;   // 1 while a task taken from the queue runs
+    bool m_bIdle = false;    // the worker waits for a task
+    size_t m_nWaiting = 0;   // threads waiting for room or for Sync
     bool m_bStopping = false;
     bool m_bFailed = false;
     size_t m_nErrorPlace = 0;

@@ -25,6 +25,12 @@ public:
     void Add(const CCsvRow& row, const std::vector<bool>& bKept, const std::string& strId, const CRowOrigin& origin);
 
     size_t Size() const { return m_rows.size(); }
+    // Empties the batch and keeps its room, for the next rows.
+    void Clear()
+    {
+        m_rows.clear();
+        m_bytes.clear();
+    }
 
     // The i-th row added, into row and strId (whose strings are reused).
     void Get(size_t i, CCsvRow& row, std::string& strId, CRowOrigin& origin) const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -82,6 +83,11 @@ public:
         m_text += strId;
     }
     size_t Size() const { return m_entries.size(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_text.clear();
+    }
 
     // Adds each id to the shard; throws CKtranError, noting nothing, for the
     // first that the shard holds already.
@@ -120,8 +126,41 @@ private:
     std::string m_text;
 };
 
+// Batches handed back once their rows are built, so that the next ones
+// reuse their room: a fresh buffer per batch costs its growth and its
+// pages on every batch.
+template <class T>
+class CSpares {
+public:
+    T* Take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spare.empty()) {
+            m_all.emplace_back(new T);
+            return m_all.back().get();
+        }
+        T* p = m_spare.back();
+        m_spare.pop_back();
+        return p;
+    }
+    void Give(T* p) noexcept
+    {
+        p->Clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_spare.push_back(p);   // never grows past m_all, whose room it has
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<T>> m_all;
+    std::vector<T*> m_spare;
+};
+
 // The state of one run: the partitions and what the reading thread keeps.
+// The spares come first, so that they outlive the workers' tasks.
 struct CRun {
+    CSpares<CRowBatch> rowBatches;
+    CSpares<CIdBatch> idBatches;
     std::vector<std::unique_ptr<CPartitionWorker>> workers;
     std::vector<CPartitionOut> outs;
     CClaims claims;
@@ -192,7 +231,8 @@ void RunIdBatch(CPartitionWorker& worker, const CIdBatch& batch, const CLoadPlan
 class CRouter : public CRowRouter {
 public:
     CRouter(CRun& run, EPhase ePhase)
-        : m_run(run), m_ePhase(ePhase), m_batches(run.workers.size()), m_idBatches(run.workers.size())
+        : m_run(run), m_ePhase(ePhase), m_batches(run.workers.size(), nullptr),
+          m_idBatches(run.workers.size(), nullptr)
     {
         for (CPartitionOut& out : run.outs)
             out.ids = CIdShard();
@@ -220,17 +260,17 @@ public:
             m_run.pairing.pairs.emplace_back();
             m_run.pairing.pairs.back().strB = strId;
         }
-        std::unique_ptr<CRowBatch>& pBatch = m_batches[nPartition];
-        if (!pBatch)
-            pBatch.reset(new CRowBatch);
+        CRowBatch*& pBatch = m_batches[nPartition];
+        if (pBatch == nullptr)
+            pBatch = m_run.rowBatches.Take();
         pBatch->Add(row, m_pPlan->kept, strId, CRowOrigin{nOrdinal, nFile, nIdColumn});
         ++m_nRows;
         if (pBatch->Size() >= g_nBatchRows)
             Send(nPartition);
         const size_t nShard = std::hash<std::string>()(strId) % m_idBatches.size();
-        std::unique_ptr<CIdBatch>& pIds = m_idBatches[nShard];
-        if (!pIds)
-            pIds.reset(new CIdBatch);
+        CIdBatch*& pIds = m_idBatches[nShard];
+        if (pIds == nullptr)
+            pIds = m_run.idBatches.Take();
         pIds->Add(strId, nOrdinal, row.nLine, nFile, nIdColumn);
         if (pIds->Size() >= g_nBatchRows)
             SendIds(nShard);
@@ -239,9 +279,9 @@ public:
     void Flush()
     {
         for (size_t i = 0; i < m_batches.size(); ++i) {
-            if (m_batches[i])
+            if (m_batches[i] != nullptr)
                 Send(i);
-            if (m_idBatches[i])
+            if (m_idBatches[i] != nullptr)
                 SendIds(i);
         }
     }
@@ -252,31 +292,47 @@ public:
 private:
     void Send(size_t nPartition)
     {
-        std::shared_ptr<const CRowBatch> pBatch(std::move(m_batches[nPartition]));
+        CRowBatch* pBatch = m_batches[nPartition];
+        m_batches[nPartition] = nullptr;
         std::shared_ptr<const CLoadPlan> pPlan = m_pPlan;
         CPartitionOut& out = m_run.outs[nPartition];
         CClaims& claims = m_run.claims;
+        CSpares<CRowBatch>& spares = m_run.rowBatches;
         const EPhase ePhase = m_ePhase;
-        m_run.workers[nPartition]->Push([pBatch, pPlan, ePhase, &out, &claims](CPartitionWorker& worker) {
-            RunBatch(worker, *pBatch, *pPlan, ePhase, out, claims);
-        });
+        try {
+            m_run.workers[nPartition]->Push([pBatch, pPlan, ePhase, &out, &claims, &spares](CPartitionWorker& worker) {
+                RunBatch(worker, *pBatch, *pPlan, ePhase, out, claims);
+                spares.Give(pBatch);
+            });
+        } catch (...) {
+            spares.Give(pBatch);
+            throw;
+        }
     }
 
     void SendIds(size_t nShard)
     {
-        std::shared_ptr<const CIdBatch> pIds(std::move(m_idBatches[nShard]));
+        CIdBatch* pIds = m_idBatches[nShard];
+        m_idBatches[nShard] = nullptr;
         std::shared_ptr<const CLoadPlan> pPlan = m_pPlan;
         CIdShard& shard = m_run.outs[nShard].ids;
-        m_run.workers[nShard]->Push([pIds, pPlan, &shard](CPartitionWorker& worker) {
-            RunIdBatch(worker, *pIds, *pPlan, shard);
-        });
+        CSpares<CIdBatch>& spares = m_run.idBatches;
+        try {
+            m_run.workers[nShard]->Push([pIds, pPlan, &shard, &spares](CPartitionWorker& worker) {
+                RunIdBatch(worker, *pIds, *pPlan, shard);
+                spares.Give(pIds);
+            });
+        } catch (...) {
+            spares.Give(pIds);
+            throw;
+        }
     }
 
     CRun& m_run;
     const EPhase m_ePhase;
     EFold m_eFold = EFold::eNone;
-    std::vector<std::unique_ptr<CRowBatch>> m_batches;
-    std::vector<std::unique_ptr<CIdBatch>> m_idBatches;
+    std::vector<CRowBatch*> m_batches;   // being filled, from the run's spares
+    std::vector<CIdBatch*> m_idBatches;
     std::shared_ptr<const CLoadPlan> m_pPlan;
     size_t m_nRows = 0;
 };
@@ -469,6 +525,7 @@ CPairing PairFilesThreaded(const CPairRequest& request, size_t nThreads)
     std::vector<std::string> identitiesA, identitiesB;
     CLoadOptions loadA;
     loadA.pValues = request.pValuesA;
+    loadA.pStore = request.pStoreA;
     loadA.pnSkipped = &run.pairing.nSkippedA;
     loadA.pIdentities = request.bByIdentity ? &identitiesA : nullptr;
     const size_t nRecordsA = LoadRouted(run, EPhase::eLoadA, request, request.strPathA, request.input, progress, loadA);
@@ -477,6 +534,7 @@ CPairing PairFilesThreaded(const CPairRequest& request, size_t nThreads)
 
     CLoadOptions loadB;
     loadB.pValues = request.pValuesB;
+    loadB.pStore = request.pStoreB;
     loadB.pnSkipped = &run.pairing.nSkippedB;
     loadB.strTask = "pairing " + request.strPathB;
     loadB.pIdentities = request.bByIdentity ? &identitiesB : nullptr;
