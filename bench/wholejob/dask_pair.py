@@ -95,7 +95,8 @@ def main():
                      "distributed.comm.timeouts.tcp": "120s"})
     cluster = LocalCluster(n_workers=args.workers, threads_per_worker=args.threads, processes=True,
                            memory_limit=args.memory_limit, local_directory=args.spill,
-                           dashboard_address=":0", host="127.0.0.1")
+                           host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                           worker_dashboard_address="127.0.0.1:0")
     client = Client(cluster)
     pids = {"client+scheduler": os.getpid()}
     for address, pid in client.run(os.getpid).items():

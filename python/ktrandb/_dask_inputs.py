@@ -220,11 +220,12 @@ def csv_blocks(path, blocksize, encoding):
     return [Block(path, "csv", header, start, stop) for start, stop in zip(cuts, cuts[1:])]
 
 
-def read_block(block, schema, options, parts):
-    """The records of one block as a frame (see Side), its row count."""
-    identity = True
+def read_block(block, schema, options):
+    """The rows of one block as ktrandb.read reads them (without their
+    identities), their ids (None for a CSV record named by its row number,
+    which only the whole file knows) and their identities."""
     if block.header is None:
-        rows = ktrandb.read(block.path, schema, identity=identity, **options)[1]
+        rows = ktrandb.read(block.path, schema, identity=True, **options)[1]
     else:
         with open(block.path, "rb") as data:
             data.seek(block.start)
@@ -232,7 +233,7 @@ def read_block(block, schema, options, parts):
         with _MemoryFile(block.header, body) as path:
             del body
             try:
-                rows = ktrandb.read(path, schema, identity=identity, **dict(options, input_format="csv"))[1]
+                rows = ktrandb.read(path, schema, identity=True, **dict(options, input_format="csv"))[1]
             except ValueError as error:
                 # The reader names the block's stand-in, and its lines
                 # from the block's start: say which file and block.
@@ -289,10 +290,9 @@ def ordinals(block_number, count):
 
 
 def _file_block_frame(block, block_number, schema, options, parts, field_ids, with_identity):
-    rows, ids, identities = read_block(block, schema, options, parts)
-    frame = records_frame(rows, ids, identities, ordinals(block_number, len(rows)), field_ids, schema, parts,
-                          with_identity)
-    return frame
+    rows, ids, identities = read_block(block, schema, options)
+    return records_frame(rows, ids, identities, ordinals(block_number, len(rows)), field_ids, schema, parts,
+                         with_identity)
 
 
 def divisions_of(blocks):

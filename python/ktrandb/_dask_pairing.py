@@ -7,6 +7,8 @@ ktrandb.pair finds in the part is the first of the whole of A. Each record
 of A is in exactly one part, so its claims, counted in its part, are all
 of its claims.
 """
+import marshal
+
 import numpy as np
 import pandas as pd
 
@@ -22,12 +24,47 @@ BY = "by"
 NO_RECORD = -1
 
 
+HOW = "_how"
+IDS = "_ids"
+# How a pair was made, as HOW holds it, and as the output says it.
+HOW_NONE, HOW_CONTENT, HOW_IDENTITY = 0, 1, 2
+HOW_LABELS = {HOW_NONE: None, HOW_CONTENT: "content", HOW_IDENTITY: "identity"}
+
+
 def pairs_meta():
-    """The pairs of a part: indexed by the ordinal of B's record, its id,
-    the ordinal (NO_RECORD: none) and id of its twin, and how it paired."""
+    """The pairs of a part as the shuffle moves them: indexed by the
+    ordinal of B's record, the ordinal of its twin (NO_RECORD: none), how
+    they paired (HOW_...), and both ids packed into one object (IDS), which
+    is what the shuffle's serialisation costs."""
+    return pd.DataFrame({A_ORD: pd.Series([], dtype=np.int64), HOW: pd.Series([], dtype=np.int8),
+                         IDS: pd.Series([], dtype=object)}, index=pd.Index([], dtype=np.int64, name=B_ORD))
+
+
+def named_meta():
+    """The pairs with their ids: B's id, the twin's ordinal and id (None:
+    none), and how they paired ("content", "identity" or None)."""
     return pd.DataFrame({B_ID: pd.Series([], dtype=object), A_ORD: pd.Series([], dtype=np.int64),
                          A_ID: pd.Series([], dtype=object), BY: pd.Series([], dtype=object)},
                         index=pd.Index([], dtype=np.int64, name=B_ORD))
+
+
+def packed_pairs(b_ords, b_ids, a_ords, a_ids, how):
+    ids = np.empty(len(b_ords), dtype=object)
+    ids[:] = [marshal.dumps((b, a)) for b, a in zip(b_ids.tolist(), a_ids.tolist())]
+    return pd.DataFrame({A_ORD: np.asarray(a_ords, dtype=np.int64), HOW: np.asarray(how, dtype=np.int8), IDS: ids},
+                        index=pd.Index(np.asarray(b_ords, dtype=np.int64), name=B_ORD))
+
+
+def unpacked_pairs(piece):
+    """A frame of pairs_meta as named_meta (ids as packed, not yet numbered)."""
+    ids = [marshal.loads(packed) for packed in piece[IDS].tolist()]
+    b_ids = np.empty(len(ids), dtype=object)
+    a_ids = np.empty(len(ids), dtype=object)
+    b_ids[:] = [b for b, _ in ids]
+    a_ids[:] = [a for _, a in ids]
+    how = np.empty(len(ids), dtype=object)
+    how[:] = [HOW_LABELS[code] for code in piece[HOW].tolist()]
+    return pd.DataFrame({B_ID: b_ids, A_ORD: piece[A_ORD].to_numpy(), A_ID: a_ids, BY: how}, index=piece.index)
 
 
 def unpaired_meta():
@@ -51,10 +88,10 @@ def part_rows(frame, field_ids):
     return frame, rows, ids
 
 
-def pair_part(a, b, schema, field_ids, by_label):
-    """The pairs of one part (pairs_meta), its records of A no record of B
-    pairs with (unpaired_meta), and its counts: records of A, records of A
-    claimed more than once."""
+def pair_part(a, b, schema, field_ids, by_code):
+    """The pairs of one part (pairs_meta, each paired one made as by_code
+    says), its records of A no record of B pairs with (unpaired_meta), and
+    its counts: records of A, records of A claimed more than once."""
     a, a_rows, a_ids = part_rows(a, field_ids)
     b, b_rows, b_ids = part_rows(b, field_ids)
     found = ktrandb.pair(a_rows, b_rows, schema) if b_rows else []
@@ -64,14 +101,12 @@ def pair_part(a, b, schema, field_ids, by_label):
     a_ords = a.index.to_numpy()
     twin_ords = np.full(len(b), NO_RECORD, dtype=np.int64)
     twin_ids = np.full(len(b), None, dtype=object)
-    how = np.full(len(b), None, dtype=object)
+    how = np.full(len(b), HOW_NONE, dtype=np.int8)
     if len(a):
         twin_ords[paired] = a_ords[twins[paired]]
         twin_ids[paired] = a_ids[twins[paired]]
-    if by_label:
-        how[paired] = by_label
-    pairs = pd.DataFrame({B_ID: b_ids, A_ORD: twin_ords, A_ID: twin_ids, BY: how},
-                         index=pd.Index(b.index.to_numpy(), name=B_ORD))
+    how[paired] = by_code
+    pairs = packed_pairs(b.index.to_numpy(), b_ids, twin_ords, twin_ids, how)
     claims = np.bincount(twins[paired], minlength=len(a)) if len(a) else np.zeros(0, dtype=np.int64)
     unclaimed = claims == 0
     unpaired = pd.DataFrame({A_ID: a_ids[unclaimed]}, index=pd.Index(a_ords[unclaimed], name=A_ORD))
@@ -88,11 +123,9 @@ def identity_part(a, b):
     b = b.sort_values(ORD).drop_duplicates(IDENTITY)
     a, b = (side.assign(**{ID: [unpack_values(packed)[0] for packed in side[VALUES].tolist()]}) for side in (a, b))
     both = b.merge(a, on=IDENTITY, suffixes=("_b", "_a"))
-    pairs = pd.DataFrame({B_ID: both[ID + "_b"].to_numpy(dtype=object), A_ORD: both[ORD + "_a"].to_numpy(),
-                          A_ID: both[ID + "_a"].to_numpy(dtype=object),
-                          BY: np.full(len(both), "identity", dtype=object)},
-                         index=pd.Index(both[ORD + "_b"].to_numpy(), name=B_ORD))
-    return pairs
+    return packed_pairs(both[ORD + "_b"].to_numpy(), both[ID + "_b"].to_numpy(dtype=object),
+                        both[ORD + "_a"].to_numpy(), both[ID + "_a"].to_numpy(dtype=object),
+                        np.full(len(both), HOW_IDENTITY, dtype=np.int8))
 
 
 def without(frame, ords):
@@ -135,4 +168,5 @@ def diff_part(a, b, schema, field_ids):
     return b_entries, a_entries
 
 
-__all__ = ["pair_part", "identity_part", "diff_part", "without", "pairs_meta", "unpaired_meta"]
+__all__ = ["pair_part", "identity_part", "diff_part", "without", "pairs_meta", "named_meta", "unpacked_pairs",
+           "unpaired_meta"]

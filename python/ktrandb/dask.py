@@ -37,7 +37,7 @@ from ._dask_inputs import BLOCK_SHIFT, IDENTITY, ORD, PARTITIONS, PLACE_MASK, VA
 
 __all__ = ["pair", "diff"]
 
-DEFAULT_BLOCKSIZE = 64 << 20
+DEFAULT_BLOCKSIZE = 32 << 20
 _READ_OPTIONS = ("input_format", "delimiter", "strict", "fold", "encoding", "application_type", "exclusion")
 
 
@@ -75,7 +75,7 @@ def _names(ords, ids, first_rows, numbered_type):
 
 
 def _named_pairs(piece, first_rows_a, first_rows_b, type_a, type_b):
-    piece = piece.copy()
+    piece = pairing.unpacked_pairs(piece)
     paired = piece[pairing.A_ORD].to_numpy() != pairing.NO_RECORD
     piece[pairing.B_ID] = _names(piece.index.to_numpy(), piece[pairing.B_ID].to_numpy(), first_rows_b, type_b)
     names = piece[pairing.A_ID].to_numpy(dtype=object).copy()
@@ -157,14 +157,16 @@ class _Plan:
         join = dask.delayed(pairing.identity_part, pure=True)
         found = [join(x, y) for x, y in zip(ident_a.to_delayed(), ident_b.to_delayed())]
         id_pairs = dd.from_delayed(found, meta=pairing.pairs_meta(), verify_meta=False)
+        # The records paired by identity, by ordinal (A's taken, B's
+        # paired), moved to their blocks and left out of content pairing.
         taken_a = id_pairs[[pairing.A_ORD]].map_partitions(
             lambda piece: piece.set_index(pairing.A_ORD), meta=pairing.unpaired_meta()[[]])
-        taken_b = id_pairs[[pairing.A_ORD]]
+        paired_b = id_pairs[[pairing.A_ORD]]
         drop = dask.delayed(_without_ords, pure=True)
         rest_a = [drop(piece, taken) for piece, taken in
                   zip(frame_a.to_delayed(), _to_blocks(taken_a, self.side_a.blocks).to_delayed())]
-        rest_b = [drop(piece, taken) for piece, taken in
-                  zip(frame_b.to_delayed(), _to_blocks(taken_b, self.side_b.blocks).to_delayed())]
+        rest_b = [drop(piece, paired) for piece, paired in
+                  zip(frame_b.to_delayed(), _to_blocks(paired_b, self.side_b.blocks).to_delayed())]
         frame_a = dd.from_delayed(rest_a, meta=frame_a._meta, divisions=frame_a.divisions, verify_meta=False)
         frame_b = dd.from_delayed(rest_b, meta=frame_b._meta, divisions=frame_b.divisions, verify_meta=False)
         return frame_a, frame_b, id_pairs
@@ -176,8 +178,8 @@ class _Plan:
         moved_a = _rearrange(frame_a, self.parts)
         moved_b = _rearrange(frame_b, self.parts)
         run = dask.delayed(pairing.pair_part, pure=True, nout=3)
-        label = "content" if self.by_identity else None
-        answers = [run(x, y, self.schema, self.field_ids, label)
+        how = pairing.HOW_CONTENT if self.by_identity else pairing.HOW_NONE
+        answers = [run(x, y, self.schema, self.field_ids, how)
                    for x, y in zip(moved_a.to_delayed(), moved_b.to_delayed())]
         pairs = dd.from_delayed([answer[0] for answer in answers], meta=pairing.pairs_meta(), verify_meta=False)
         if id_pairs is not None:
@@ -197,7 +199,7 @@ class _Plan:
         pieces = [name(piece, self.first_rows_a, self.first_rows_b, self.side_a.numbered_type,
                        self.side_b.numbered_type)
                   for piece in _to_blocks(pairs, self.side_b.blocks).to_delayed()]
-        ordered = dd.from_delayed(pieces, meta=pairing.pairs_meta(), divisions=self.side_b.frame.divisions,
+        ordered = dd.from_delayed(pieces, meta=pairing.named_meta(), divisions=self.side_b.frame.divisions,
                                   verify_meta=False)
         name_a = dask.delayed(_named_unpaired, pure=True)
         pieces = [name_a(piece, self.first_rows_a, self.side_a.numbered_type)

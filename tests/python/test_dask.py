@@ -4,9 +4,11 @@ data with records claimed twice, traps of the lenient rule and parts that
 hold records of one side only; it survives a worker killed mid-run; its
 diff is ktrandb.diff's."""
 
+import json
 import logging
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -100,9 +102,11 @@ def ktran_pair(*args):
     return done.stdout, done.stderr.decode().strip().splitlines()[-1]
 
 
-def start_cluster(workers):
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=":0",
-                           host="127.0.0.1", silence_logs=logging.CRITICAL)
+def start_cluster(workers, folder):
+    """A cluster of worker processes on localhost, spilling into folder."""
+    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                           dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
+                           local_directory=folder, silence_logs=logging.CRITICAL)
     return cluster, Client(cluster)
 
 
@@ -122,7 +126,7 @@ class Fixture:
         # number in each.
         self.write("pieces/p1.csv", random_side(rng, 50, ids=False)[0])
         self.write("pieces/p2.csv", random_side(rng, 50, records_a, ids=False)[0])
-        self.schema = self.write("schema.json", __import__("json").dumps(SCHEMA))
+        self.schema = self.write("schema.json", json.dumps(SCHEMA))
         cards_a, cards_b = [], []
         for i in range(60):
             name = rng.choice(NAMES) + " " + rng.choice(CITIES)
@@ -160,17 +164,24 @@ def setUpModule():
     FIXTURE = Fixture()
 
 
+def tearDownModule():
+    if FIXTURE is not None:
+        shutil.rmtree(FIXTURE.folder, ignore_errors=True)
+
+
 class ClusterCase(unittest.TestCase):
     WORKERS = 2
 
     @classmethod
     def setUpClass(cls):
-        cls.cluster, cls.client = start_cluster(cls.WORKERS)
+        cls.spill = tempfile.mkdtemp()
+        cls.cluster, cls.client = start_cluster(cls.WORKERS, cls.spill)
 
     @classmethod
     def tearDownClass(cls):
         cls.client.close()
         cls.cluster.close()
+        shutil.rmtree(cls.spill, ignore_errors=True)
 
     def assertSameAsKtran(self, a, b, ktran_args, **options):
         out = FIXTURE.output()
@@ -191,6 +202,8 @@ class SameAsKtran(ClusterCase):
         parts_a = set(ktrandb.partition_keys(FIXTURE.a, SCHEMA, partitions=257))
         parts_b = set(ktrandb.partition_keys(FIXTURE.b, SCHEMA, partitions=257))
         self.assertTrue(parts_a - parts_b and parts_b - parts_a)
+        # ... and records of A that several records of B claim.
+        self.assertNotIn("claimed twice: 0", ktran_pair("--schema", FIXTURE.schema, FIXTURE.a, FIXTURE.b)[1])
         cases = [
             (1, None, "tsv", [], {}),
             (3, 700, "tsv", ["--header"], {"header": True}),
@@ -270,6 +283,11 @@ class SameAsKtran(ClusterCase):
             ktrandb.dask.pair(FIXTURE.a, FIXTURE.b)   # CSV needs a schema
         with self.assertRaises(FileNotFoundError):
             ktrandb.dask.pair(os.path.join(FIXTURE.folder, "none-*.csv"), FIXTURE.b, SCHEMA)
+        # A cell the schema does not take, in a block past the first: the
+        # message names the file and the block.
+        bad = FIXTURE.write("bad.csv", "name,city,n\n" + "Li,Porto,1\n" * 40 + "Li,Porto,one\n")
+        with self.assertRaisesRegex(ValueError, "bad.csv \\(the block from byte [1-9][0-9]*"):
+            ktrandb.dask.pair(bad, FIXTURE.b, SCHEMA, output=FIXTURE.output(), blocksize=100)
 
 
 class OneWorker(SameAsKtran):

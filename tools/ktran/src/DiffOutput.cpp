@@ -181,14 +181,17 @@ public:
                 m_diff.recordsA.PrefetchPlace(static_cast<size_t>(m_diff.Twin(nB + 2 * g_nAhead)));
             if (nB + g_nAhead < nEnd && m_diff.Twin(nB + g_nAhead) >= 0)
                 m_diff.recordsA.Prefetch(static_cast<size_t>(m_diff.Twin(nB + g_nAhead)));
-            m_diff.GetEntry(nB, m_entry);
-            // Values only where they are shown: a record of A is found by
-            // its place, far from the last one.
-            const bool bChanged = m_entry.eKind == EDiffKind::eChanged;
-            if (bChanged || m_entry.closest)
+            // Values only where they are shown (a changed record, a new
+            // one explained): a record of A is found by its place, far
+            // from the last one.
+            const EDiffKind eKind = m_diff.Kind(nB);
+            const bool bChanged = eKind == EDiffKind::eChanged;
+            const bool bValuesB = bChanged || (eKind == EDiffKind::eNew && m_diff.Explains());
+            if (bValuesB)
                 m_diff.recordsB.Get(nB, m_b);
             else
                 m_b.strId = m_diff.recordsB.Id(nB);
+            m_diff.GetEntry(nB, m_entry, bValuesB ? &m_b : nullptr);
             if (bChanged)
                 m_diff.recordsA.Get(m_entry.nA, m_a);
             else if (m_entry.eKind == EDiffKind::eSame)

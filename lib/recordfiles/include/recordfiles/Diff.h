@@ -72,10 +72,21 @@ public:
 
 private:
     struct CTable;
+    // The postings of one of a query's keys.
+    struct CList {
+        std::uint32_t nStart, nCount;
+        bool bWhole;   // every record of A with the key, not only the first g_nPostingCap
+    };
+    static constexpr size_t g_nFewFields = 16;   // compared fields a query keeps on the stack
 
     size_t KeyOf(size_t c, const CValueView& value, std::uint64_t qwHash) const;
+    void PrefetchKeys(const std::uint64_t* pqwHashes) const;
     std::uint32_t AddKey(size_t c, const CValueView& value, size_t nRecord);
     size_t Agreeing(const std::uint32_t* pnKeysB, size_t nA) const;
+    void MergeLists(const std::uint32_t* pnKeysB, const CList* pLists, size_t nLists, size_t& nBest,
+                    size_t& nBestAgreeing) const;
+    void ScanLists(const std::uint32_t* pnKeysB, CList* pLists, size_t nLists, size_t& nBest,
+                   size_t& nBestAgreeing) const;
 
     const CSchema& m_schema;
     const CRecordStore& m_recordsA;
@@ -135,11 +146,15 @@ public:
     size_t EntryCount() const { return m_twins.size(); }
     // The entry of B's record nB, into entry (whose vectors are reused).
     // Under --explain a new record's closest record comes with its
-    // mismatches, worked out again on each call.
-    void GetEntry(size_t nB, CDiffEntry& entry) const;
+    // mismatches, worked out again on each call, from pB when the caller
+    // has B's record unpacked already.
+    void GetEntry(size_t nB, CDiffEntry& entry, const CRecordView* pB = nullptr) const;
     EDiffKind Kind(size_t nB) const { return static_cast<EDiffKind>(m_kinds[nB] & g_bKindMask); }
     // The twin of B's record nB in A, or -1 for a new one.
     long Twin(size_t nB) const { return m_twins[nB]; }
+
+    // Whether new records come with the closest record of A.
+    bool Explains() const { return m_bExplain; }
 
     bool AnyDifference() const;
     // "same: 1, changed: 2, new: 1, gone: 1, claimed twice: 1"
@@ -174,6 +189,7 @@ private:
     std::vector<std::string> m_others;
     std::vector<CFound> m_found;            // the closest record of each new one, under --explain
     std::vector<size_t> m_compared;         // the compared fields, under --explain
+    bool m_bExplain = false;
     long m_anCounts[3] = {0, 0, 0};
 };
 

@@ -17,6 +17,7 @@
 #include "formats/VcardReader.h"
 #include "load/Columns.h"
 #include "load/IdSet.h"
+#include "load/PipedCsv.h"
 #include "load/RowBuilder.h"
 #include "load/RowRouting.h"
 #include "recordfiles/Partition.h"
@@ -97,7 +98,9 @@ private:
         if (eFormat == EInputFormat::eCsv) {
             if (m_text.Keeps())
                 ReadCsvInputKept(m_strFile, onRow, m_options, m_text);
-            else
+            // Threaded pairing: parsing on a thread of its own, so that
+            // this one only checks and routes.
+            else if (m_pRouter == nullptr || !ReadCsvPiped(m_strFile, onRow, m_options))
                 ReadCsvInput(m_strFile, onRow, m_options);
             return;
         }

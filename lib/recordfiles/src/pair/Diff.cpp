@@ -108,6 +108,11 @@ CDiff DiffRecords(const CSchema& schema, const CRecordStore& recordsA, const CRe
                   const std::vector<long>& twins, const std::vector<bool>* pByIdentity, bool bExplain,
                   size_t nThreads)
 {
+    if (twins.size() != recordsB.Size())
+        throw std::invalid_argument("DiffRecords: one twin for each record of B");
+    for (long nTwin : twins)
+        if (nTwin >= static_cast<long>(recordsA.Size()))
+            throw std::invalid_argument("DiffRecords: a twin that is no record of A");
     CDiff diff(schema, recordsA, recordsB);
     diff.bByIdentity = pByIdentity != nullptr;
     diff.m_twins = twins;
@@ -115,6 +120,7 @@ CDiff DiffRecords(const CSchema& schema, const CRecordStore& recordsA, const CRe
     diff.m_details.assign(twins.size(), CDiff::g_nNoDetail);
     Narrow(twins.size());
     std::optional<CExplainIndex> explainer;
+    diff.m_bExplain = bExplain;
     if (bExplain) {
         explainer.emplace(schema, recordsA, nThreads);
         diff.m_compared = explainer->Compared();
@@ -202,7 +208,7 @@ CDiff DiffRecords(const CSchema& schema, const CRecordStore& recordsA, const CRe
     return diff;
 }
 
-void CDiff::GetEntry(size_t nB, CDiffEntry& entry) const
+void CDiff::GetEntry(size_t nB, CDiffEntry& entry, const CRecordView* pB) const
 {
     entry.eKind = Kind(nB);
     entry.nB = nB;
@@ -230,6 +236,10 @@ void CDiff::GetEntry(size_t nB, CDiffEntry& entry) const
     closest.nCompared = m_compared.size();
     if (!found.bFound)
         return;
+    if (pB != nullptr) {
+        AddMismatches(schema, m_compared, recordsA, *pB, closest);
+        return;
+    }
     CRecordView b;
     recordsB.Get(nB, b);
     AddMismatches(schema, m_compared, recordsA, b, closest);

@@ -15,9 +15,13 @@ namespace {
 struct CKeySlot {
     std::uint64_t qwHash = 0;    // the key's hash (never 0); 0 for an empty slot
     std::uint32_t nKey = 0;      // its number, from 0
+    std::uint32_t nFirst = 0;    // its first record of A, whose value stands for the key
 };
 
 constexpr size_t g_nNoKey = static_cast<size_t>(-1);
+
+// How many candidates ahead their keys are asked for.
+constexpr size_t g_nAhead = 8;
 constexpr std::uint32_t g_nSubjectEmpty = 0x80000000u;
 constexpr std::uint32_t g_nKeyMask = 0x7FFFFFFFu;
 
@@ -47,11 +51,9 @@ void Grow(std::vector<CKeySlot>& slots)
 } // namespace
 
 // The distinct keys of one compared field: an open-addressing table from
-// the hash of a key to its number, and by number the key's first record of
-// A and its postings.
+// the hash of a key to its number, and by number its postings.
 struct CExplainIndex::CTable {
     std::vector<CKeySlot> slots;         // a power of two in size, at most half full
-    std::vector<std::uint32_t> firsts;   // per key: its first record of A, whose value stands for the key
     std::vector<std::uint32_t> starts;   // per key: its postings in m_postings
     std::vector<std::uint8_t> counts;    // per key: how many, at most g_nPostingCap
 };
@@ -137,8 +139,7 @@ size_t CExplainIndex::KeyOf(size_t c, const CValueView& value, std::uint64_t qwH
             return g_nNoKey;
         // Keys that share a hash each have a slot; the value of the key's
         // first record tells which is this one.
-        if (slot.qwHash == qwHash &&
-            SameMatchingKey(field, value, m_recordsA.Value(table.firsts[slot.nKey], m_compared[c])))
+        if (slot.qwHash == qwHash && SameMatchingKey(field, value, m_recordsA.Value(slot.nFirst, m_compared[c])))
             return slot.nKey;
     }
 }
@@ -152,18 +153,41 @@ std::uint32_t CExplainIndex::AddKey(size_t c, const CValueView& value, size_t nR
     const size_t nKnown = KeyOf(c, value, qwHash);
     if (nKnown != g_nNoKey)
         return static_cast<std::uint32_t>(nKnown);
-    if ((table.firsts.size() + 1) * 2 > table.slots.size())
+    if ((table.counts.size() + 1) * 2 > table.slots.size())
         Grow(table.slots);
-    const std::uint32_t nKey = Narrow(table.firsts.size(), g_nKeyMask - 1);
+    const std::uint32_t nKey = Narrow(table.counts.size(), g_nKeyMask - 1);
     const size_t nMask = table.slots.size() - 1;
     size_t n = static_cast<size_t>(qwHash) & nMask;
     while (table.slots[n].qwHash != 0)
         n = (n + 1) & nMask;
-    table.slots[n].qwHash = qwHash;
-    table.slots[n].nKey = nKey;
-    table.firsts.push_back(static_cast<std::uint32_t>(nRecord));
+    table.slots[n] = CKeySlot{qwHash, nKey, static_cast<std::uint32_t>(nRecord)};
     table.counts.push_back(0);
     return nKey;
+}
+
+// Asks for what finding the keys of these hashes (one per compared field,
+// 0 for none) will read, all fields at once: the slots the probes start
+// at, then the first records of the keys found there, whose values tell a
+// key from another with the same hash. Changes nothing.
+void CExplainIndex::PrefetchKeys(const std::uint64_t* pqwHashes) const
+{
+    const size_t nCompared = m_compared.size();
+    for (size_t c = 0; c < nCompared; ++c)
+        if (pqwHashes[c] != 0)
+            __builtin_prefetch(&m_tables[c].slots[static_cast<size_t>(pqwHashes[c]) & (m_tables[c].slots.size() - 1)]);
+    for (int nStep = 0; nStep < 2; ++nStep)
+        for (size_t c = 0; c < nCompared; ++c) {
+            if (pqwHashes[c] == 0)
+                continue;
+            const CKeySlot& slot =
+                m_tables[c].slots[static_cast<size_t>(pqwHashes[c]) & (m_tables[c].slots.size() - 1)];
+            if (slot.qwHash != pqwHashes[c])
+                continue;
+            if (nStep == 0)
+                m_recordsA.PrefetchPlace(slot.nFirst);
+            else
+                m_recordsA.Prefetch(slot.nFirst);
+        }
 }
 
 // How many compared fields A's record nA agrees with b on, b given by its
@@ -192,42 +216,123 @@ void CExplainIndex::FindClosest(const CRecordView& b, CClosest& closest) const
     if (m_recordsA.Empty())
         return;
     closest.bFound = true;
-    std::vector<std::uint32_t> keysB(nCompared, 0);
-    struct CList {
-        std::uint32_t nStart, nCount;
-        bool bWhole;   // every record of A with the key, not only the first g_nPostingCap
-    };
-    std::vector<CList> lists;   // the postings of b's keys
+    // On the stack for schemas of up to g_nFewFields compared fields: a
+    // query allocates nothing.
+    std::uint32_t anKeysB[g_nFewFields] = {};
+    CList aLists[g_nFewFields];
+    std::vector<std::uint32_t> manyKeys;
+    std::vector<CList> manyLists;
+    if (nCompared > g_nFewFields) {
+        manyKeys.assign(nCompared, 0);
+        manyLists.resize(nCompared);
+    }
+    std::uint32_t* const pnKeysB = nCompared > g_nFewFields ? manyKeys.data() : anKeysB;
+    CList* const pLists = nCompared > g_nFewFields ? manyLists.data() : aLists;
+    size_t nLists = 0;   // the postings of b's keys, pLists[0, nLists)
+    std::uint64_t aqwHashes[g_nFewFields] = {};
+    std::vector<std::uint64_t> manyHashes(nCompared > g_nFewFields ? nCompared : 0);
+    std::uint64_t* const pqwHashes = nCompared > g_nFewFields ? manyHashes.data() : aqwHashes;
     for (size_t c = 0; c < nCompared; ++c) {
         const CValueView& value = b.values[m_compared[c]];
-        if (!value.bPresent)
+        if (value.bPresent && !m_tables[c].slots.empty())
+            pqwHashes[c] = MatchingKeyHash(m_schema.fields[m_compared[c]], value);
+    }
+    PrefetchKeys(pqwHashes);
+    for (size_t c = 0; c < nCompared; ++c) {
+        const CValueView& value = b.values[m_compared[c]];
+        if (pqwHashes[c] == 0)
             continue;
-        const size_t nKey = KeyOf(c, value, MatchingKeyHash(m_schema.fields[m_compared[c]], value));
+        const size_t nKey = KeyOf(c, value, pqwHashes[c]);
         if (nKey == g_nNoKey)
             continue;
-        keysB[c] = static_cast<std::uint32_t>(nKey + 1) | (m_subject[c] && value.Stored().empty() ? g_nSubjectEmpty : 0);
+        pnKeysB[c] = static_cast<std::uint32_t>(nKey + 1) | (m_subject[c] && value.Stored().empty() ? g_nSubjectEmpty : 0);
         const std::uint8_t nCount = m_tables[c].counts[nKey];
-        lists.push_back(CList{m_tables[c].starts[nKey], nCount, nCount < g_nPostingCap});
+        pLists[nLists++] = CList{m_tables[c].starts[nKey], nCount, nCount < g_nPostingCap};
     }
     // A's first record is a candidate too: with no value in common every
     // record agrees on nothing, and it is the earliest.
     size_t nBest = 0;
-    size_t nBestAgreeing = Agreeing(keysB.data(), 0);
-    // Whole lists first, shortest first. A record met first in a later list
-    // is in none of the whole lists before it, so it disagrees on their
-    // fields: once that bound cannot beat the best, nor tie it with an
-    // earlier record (lists are in A's order), the rest of a list is passed.
-    std::sort(lists.begin(), lists.end(), [](const CList& x, const CList& y) {
+    size_t nBestAgreeing = Agreeing(pnKeysB, 0);
+    bool bSubjectEmpty = false;
+    for (size_t c = 0; c < nCompared; ++c)
+        bSubjectEmpty = bSubjectEmpty || (pnKeysB[c] & g_nSubjectEmpty) != 0;
+    if (bSubjectEmpty)
+        ScanLists(pnKeysB, pLists, nLists, nBest, nBestAgreeing);
+    else
+        MergeLists(pnKeysB, pLists, nLists, nBest, nBestAgreeing);
+    closest.nA = nBest;
+    closest.nAgreeing = nBestAgreeing;
+}
+
+// The candidates of the lists in A's order, all lists at once. A record in
+// m of the lists agrees on their fields; of the others, a whole list's
+// field it cannot agree on, and a cut one's only when it comes after the
+// list's last record (the list holds every record of its key before that).
+// So a record's count is m unless it comes after a cut list it is not in,
+// and only then are its keys looked up; a record that could not beat the
+// best even then is passed.
+void CExplainIndex::MergeLists(const std::uint32_t* pnKeysB, const CList* pLists, size_t nLists, size_t& nBest,
+                               size_t& nBestAgreeing) const
+{
+    size_t anAt[g_nFewFields] = {};
+    std::vector<size_t> manyAt(nLists > g_nFewFields ? nLists : 0);
+    size_t* const pnAt = nLists > g_nFewFields ? manyAt.data() : anAt;   // per list: its next record
+    for (;;) {
+        if (nBestAgreeing == nLists)
+            return;   // no record can agree on more
+        std::uint32_t nNext = 0xFFFFFFFFu;
+        for (size_t l = 0; l < nLists; ++l)
+            if (pnAt[l] < pLists[l].nCount)
+                nNext = std::min(nNext, m_postings[pLists[l].nStart + pnAt[l]]);
+        if (nNext == 0xFFFFFFFFu)
+            return;
+        size_t nIn = 0, nMay = 0;
+        for (size_t l = 0; l < nLists; ++l) {
+            const CList& list = pLists[l];
+            if (pnAt[l] < list.nCount && m_postings[list.nStart + pnAt[l]] == nNext) {
+                ++nIn;
+                ++pnAt[l];
+            } else if (!list.bWhole && nNext > m_postings[list.nStart + list.nCount - 1]) {
+                ++nMay;
+            }
+        }
+        if (nNext == 0 || nIn + nMay <= nBestAgreeing)
+            continue;
+        const size_t nAgreeing = nMay == 0 ? nIn : Agreeing(pnKeysB, nNext);
+        if (nAgreeing > nBestAgreeing) {
+            nBest = nNext;
+            nBestAgreeing = nAgreeing;
+        }
+    }
+}
+
+// The same by looking up every candidate's keys, for a b whose code 711
+// text is empty: there a record in a list need not agree. Whole lists
+// first, shortest first; a record met first in a later list is in none of
+// the whole lists before it, so it disagrees on their fields: once that
+// bound cannot beat the best, nor tie it with an earlier record (lists are
+// in A's order), the rest of a list is passed.
+void CExplainIndex::ScanLists(const std::uint32_t* pnKeysB, CList* pLists, size_t nLists, size_t& nBest,
+                              size_t& nBestAgreeing) const
+{
+    const size_t nCompared = m_compared.size();
+    std::sort(pLists, pLists + nLists, [](const CList& x, const CList& y) {
         return x.bWhole != y.bWhole ? x.bWhole : x.nCount < y.nCount;
     });
     size_t nWholeBefore = 0;
-    for (const CList& list : lists) {
-        const size_t nBound = lists.size() - nWholeBefore;
-        for (size_t i = list.nStart; i < list.nStart + list.nCount; ++i) {
+    for (size_t nList = 0; nList < nLists; ++nList) {
+        const CList& list = pLists[nList];
+        const size_t nBound = nLists - nWholeBefore;
+        const size_t nEnd = list.nStart + list.nCount;
+        for (size_t i = list.nStart; i < nEnd; ++i) {
             const size_t nA = m_postings[i];
             if (nBound < nBestAgreeing || (nBound == nBestAgreeing && nA > nBest))
                 break;
-            const size_t nAgreeing = Agreeing(keysB.data(), nA);
+            // The records of a list lie anywhere in A: each is asked for
+            // a few ahead.
+            if (i + g_nAhead < nEnd)
+                __builtin_prefetch(&m_keysA[static_cast<size_t>(m_postings[i + g_nAhead]) * nCompared]);
+            const size_t nAgreeing = Agreeing(pnKeysB, nA);
             if (nAgreeing > nBestAgreeing || (nAgreeing == nBestAgreeing && nA < nBest)) {
                 nBest = nA;
                 nBestAgreeing = nAgreeing;
@@ -235,8 +340,6 @@ void CExplainIndex::FindClosest(const CRecordView& b, CClosest& closest) const
         }
         nWholeBefore += list.bWhole ? 1 : 0;
     }
-    closest.nA = nBest;
-    closest.nAgreeing = nBestAgreeing;
 }
 
 void CExplainIndex::AddMismatches(const CRecordView& b, CClosest& closest) const

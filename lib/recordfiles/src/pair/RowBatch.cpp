@@ -20,14 +20,14 @@ void CRowBatch::GetText(size_t& nOffset, std::string& strText) const
     nOffset += nLength;
 }
 
-void CRowBatch::Add(const CCsvRow& row, const std::vector<bool>& bKept, const std::string& strId,
+void CRowBatch::Add(const CCsvRow& row, const std::vector<bool>* pKept, const std::string& strId,
                     const CRowOrigin& origin)
 {
     m_rows.push_back(CPacked{origin, row.nLine, m_bytes.size(), static_cast<std::uint32_t>(row.cells.size())});
     PutText(strId);
     static const std::string s_strNone;
     for (size_t i = 0; i < row.cells.size(); ++i) {
-        const bool bKeep = i < bKept.size() && bKept[i];
+        const bool bKeep = pKept == nullptr || (i < pKept->size() && (*pKept)[i]);
         m_bytes.push_back(bKeep && row.cells[i].bEmpty ? 1 : 0);
         PutText(bKeep ? row.cells[i].strText : s_strNone);
     }

@@ -20,9 +20,10 @@ struct CRowOrigin {
 
 class CRowBatch {
 public:
-    // Keeps the row's cells (only those that bKept marks; the others are
-    // kept as empty cells), its line, its id and origin.
-    void Add(const CCsvRow& row, const std::vector<bool>& bKept, const std::string& strId, const CRowOrigin& origin);
+    // Keeps the row's cells (only those that *pKept marks, the others as
+    // empty cells; every one when pKept is null), its line, its id and
+    // origin.
+    void Add(const CCsvRow& row, const std::vector<bool>* pKept, const std::string& strId, const CRowOrigin& origin);
 
     size_t Size() const { return m_rows.size(); }
     // Empties the batch and keeps its room, for the next rows.

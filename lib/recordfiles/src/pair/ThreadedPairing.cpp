@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -136,7 +137,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_spare.empty()) {
-            m_all.emplace_back(new T);
+            // Room for every batch among the spares, so that Give never
+            // allocates.
+            m_spare.reserve(m_all.size() + 1);
+            std::unique_ptr<T> pNew(new T);
+            m_all.push_back(std::move(pNew));
             return m_all.back().get();
         }
         T* p = m_spare.back();
@@ -147,7 +152,7 @@ public:
     {
         p->Clear();
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_spare.push_back(p);   // never grows past m_all, whose room it has
+        m_spare.push_back(p);   // within the room Take made
     }
 
 private:
@@ -263,7 +268,7 @@ public:
         CRowBatch*& pBatch = m_batches[nPartition];
         if (pBatch == nullptr)
             pBatch = m_run.rowBatches.Take();
-        pBatch->Add(row, m_pPlan->kept, strId, CRowOrigin{nOrdinal, nFile, nIdColumn});
+        pBatch->Add(row, &m_pPlan->kept, strId, CRowOrigin{nOrdinal, nFile, nIdColumn});
         ++m_nRows;
         if (pBatch->Size() >= g_nBatchRows)
             Send(nPartition);
@@ -491,6 +496,25 @@ void ListUnpairedA(CRun& run)
         run.pairing.unpairedA.push_back(std::move(one.strA));
 }
 
+// Room for B's pairs, guessed from the files' sizes and A's records: the
+// pairs are made on the reading thread, and growing them a doubling at a
+// time moves every pair made so far.
+void ReservePairs(CPairing& pairing, const CPairRequest& request, size_t nRecordsA)
+{
+    std::error_code error;
+    const std::uintmax_t nBytesA = std::filesystem::file_size(request.strPathA, error);
+    if (error || nBytesA == 0 || nRecordsA == 0)
+        return;
+    const std::uintmax_t nBytesB = std::filesystem::file_size(request.strPathB, error);
+    if (error)
+        return;
+    const double dGuess = static_cast<double>(nBytesB) / static_cast<double>(nBytesA) * static_cast<double>(nRecordsA);
+    // A guess far from the truth (B's records much longer or shorter than
+    // A's) only costs what growing would.
+    if (dGuess < 1e9)
+        pairing.pairs.reserve(static_cast<size_t>(dGuess * 1.05) + 16);
+}
+
 } // namespace
 
 size_t AvailableCores()
@@ -532,6 +556,7 @@ CPairing PairFilesThreaded(const CPairRequest& request, size_t nThreads)
     run.claims.assign(nRecordsA, 0);
     run.pairing.nRecordsA = static_cast<long>(nRecordsA);
 
+    ReservePairs(run.pairing, request, nRecordsA);
     CLoadOptions loadB;
     loadB.pValues = request.pValuesB;
     loadB.pStore = request.pStoreB;
