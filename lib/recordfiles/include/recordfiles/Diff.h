@@ -82,9 +82,7 @@ private:
     size_t KeyOf(size_t c, const CValueView& value, std::uint64_t qwHash) const;
     void PrefetchKeys(const std::uint64_t* pqwHashes) const;
     std::uint32_t AddKey(size_t c, const CValueView& value, size_t nRecord);
-    size_t Agreeing(const std::uint32_t* pnKeysB, size_t nA) const;
-    void MergeLists(const std::uint32_t* pnKeysB, const CList* pLists, size_t nLists, size_t& nBest,
-                    size_t& nBestAgreeing) const;
+    size_t Agreeing(const std::uint32_t* pnKeysB, const std::uint32_t* pnKeysA) const;
     void ScanLists(const std::uint32_t* pnKeysB, CList* pLists, size_t nLists, size_t& nBest,
                    size_t& nBestAgreeing) const;
 
@@ -92,11 +90,13 @@ private:
     const CRecordStore& m_recordsA;
     std::vector<size_t> m_compared;        // indexes of the compared fields
     std::vector<bool> m_subject;           // per compared field: code 711's strings, whose empty texts never agree
-    // Per record of A, per compared field: 0 for no value, else its key's
-    // number from 1, the top bit set for code 711's empty text.
-    std::vector<std::uint32_t> m_keysA;
     std::vector<CTable> m_tables;          // per compared field: its keys and their postings
-    std::vector<std::uint32_t> m_postings; // every key's postings, one list after the other
+    // Every key's postings, one list after the other, a list in A's order:
+    // each posting a record of A, then per compared field its key's entry
+    // (0 for no value, else the key's number from 1, the top bit set for
+    // code 711's empty text).
+    std::vector<std::uint32_t> m_postings;
+    std::vector<std::uint32_t> m_keysFirst;   // the entries of A's first record
 };
 
 // The fields of compared (places in the schema) on which b and A's record

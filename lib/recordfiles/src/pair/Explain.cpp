@@ -19,9 +19,6 @@ struct CKeySlot {
 };
 
 constexpr size_t g_nNoKey = static_cast<size_t>(-1);
-
-// How many candidates ahead their keys are asked for.
-constexpr size_t g_nAhead = 8;
 constexpr std::uint32_t g_nSubjectEmpty = 0x80000000u;
 constexpr std::uint32_t g_nKeyMask = 0x7FFFFFFFu;
 
@@ -54,7 +51,7 @@ void Grow(std::vector<CKeySlot>& slots)
 // the hash of a key to its number, and by number its postings.
 struct CExplainIndex::CTable {
     std::vector<CKeySlot> slots;         // a power of two in size, at most half full
-    std::vector<std::uint32_t> starts;   // per key: its postings in m_postings
+    std::vector<std::uint32_t> starts;   // per key: its first posting in m_postings, counted in postings
     std::vector<std::uint8_t> counts;    // per key: how many, at most g_nPostingCap
 };
 
@@ -101,7 +98,10 @@ CExplainIndex::CExplainIndex(const CSchema& schema, const CRecordStore& recordsA
             table.counts[nKey] = 0;
         }
     }
-    m_postings.resize(nPostings);
+    // Each posting holds its record and all the record's keys, so that a
+    // query reads its candidates one after the other, never A's records.
+    const size_t nStride = 1 + nCompared;
+    m_postings.resize(nPostings * nStride);
     ForEachBlock(nCompared, nThreads, [&](size_t c) {
         CTable& table = m_tables[c];
         const std::vector<std::uint32_t>& column = columns[c];
@@ -109,17 +109,18 @@ CExplainIndex::CExplainIndex(const CSchema& schema, const CRecordStore& recordsA
             if (column[nA] == 0)
                 continue;
             const size_t nKey = (column[nA] & g_nKeyMask) - 1;
-            if (table.counts[nKey] < g_nPostingCap)
-                m_postings[table.starts[nKey] + table.counts[nKey]++] = static_cast<std::uint32_t>(nA);
+            if (table.counts[nKey] == g_nPostingCap)
+                continue;
+            std::uint32_t* pnPosting = &m_postings[(table.starts[nKey] + table.counts[nKey]++) * nStride];
+            pnPosting[0] = static_cast<std::uint32_t>(nA);
+            for (size_t c2 = 0; c2 < nCompared; ++c2)
+                pnPosting[1 + c2] = columns[c2][nA];
         }
     });
-    // A query weighs a candidate by all its keys at once: record by record.
-    m_keysA.resize(nRecords * nCompared);
-    for (size_t c = 0; c < nCompared; ++c) {
-        for (size_t nA = 0; nA < nRecords; ++nA)
-            m_keysA[nA * nCompared + c] = columns[c][nA];
-        std::vector<std::uint32_t>().swap(columns[c]);
-    }
+    // A's first record, a candidate of every query.
+    m_keysFirst.assign(nCompared, 0);
+    for (size_t c = 0; c < nCompared && nRecords != 0; ++c)
+        m_keysFirst[c] = columns[c][0];
 }
 
 CExplainIndex::~CExplainIndex() = default;
@@ -190,12 +191,12 @@ void CExplainIndex::PrefetchKeys(const std::uint64_t* pqwHashes) const
         }
 }
 
-// How many compared fields A's record nA agrees with b on, b given by its
-// keys' entries (as m_keysA; 0 also for a key no record of A has).
-size_t CExplainIndex::Agreeing(const std::uint32_t* pnKeysB, size_t nA) const
+// How many compared fields a record of A agrees with b on, each given by
+// its keys' entries (see m_postings; for b also 0 for a key no record of A
+// has).
+size_t CExplainIndex::Agreeing(const std::uint32_t* pnKeysB, const std::uint32_t* pnKeysA) const
 {
     const size_t nCompared = m_compared.size();
-    const std::uint32_t* pnKeysA = &m_keysA[nA * nCompared];
     size_t nAgreeing = 0;
     for (size_t c = 0; c < nCompared; ++c)
         nAgreeing += pnKeysB[c] != 0 && ((pnKeysA[c] ^ pnKeysB[c]) & g_nKeyMask) == 0 &&
@@ -252,70 +253,21 @@ void CExplainIndex::FindClosest(const CRecordView& b, CClosest& closest) const
     // A's first record is a candidate too: with no value in common every
     // record agrees on nothing, and it is the earliest.
     size_t nBest = 0;
-    size_t nBestAgreeing = Agreeing(pnKeysB, 0);
-    bool bSubjectEmpty = false;
-    for (size_t c = 0; c < nCompared; ++c)
-        bSubjectEmpty = bSubjectEmpty || (pnKeysB[c] & g_nSubjectEmpty) != 0;
-    if (bSubjectEmpty)
-        ScanLists(pnKeysB, pLists, nLists, nBest, nBestAgreeing);
-    else
-        MergeLists(pnKeysB, pLists, nLists, nBest, nBestAgreeing);
+    size_t nBestAgreeing = Agreeing(pnKeysB, m_keysFirst.data());
+    ScanLists(pnKeysB, pLists, nLists, nBest, nBestAgreeing);
     closest.nA = nBest;
     closest.nAgreeing = nBestAgreeing;
 }
 
-// The candidates of the lists in A's order, all lists at once. A record in
-// m of the lists agrees on their fields; of the others, a whole list's
-// field it cannot agree on, and a cut one's only when it comes after the
-// list's last record (the list holds every record of its key before that).
-// So a record's count is m unless it comes after a cut list it is not in,
-// and only then are its keys looked up; a record that could not beat the
-// best even then is passed.
-void CExplainIndex::MergeLists(const std::uint32_t* pnKeysB, const CList* pLists, size_t nLists, size_t& nBest,
-                               size_t& nBestAgreeing) const
-{
-    size_t anAt[g_nFewFields] = {};
-    std::vector<size_t> manyAt(nLists > g_nFewFields ? nLists : 0);
-    size_t* const pnAt = nLists > g_nFewFields ? manyAt.data() : anAt;   // per list: its next record
-    for (;;) {
-        if (nBestAgreeing == nLists)
-            return;   // no record can agree on more
-        std::uint32_t nNext = 0xFFFFFFFFu;
-        for (size_t l = 0; l < nLists; ++l)
-            if (pnAt[l] < pLists[l].nCount)
-                nNext = std::min(nNext, m_postings[pLists[l].nStart + pnAt[l]]);
-        if (nNext == 0xFFFFFFFFu)
-            return;
-        size_t nIn = 0, nMay = 0;
-        for (size_t l = 0; l < nLists; ++l) {
-            const CList& list = pLists[l];
-            if (pnAt[l] < list.nCount && m_postings[list.nStart + pnAt[l]] == nNext) {
-                ++nIn;
-                ++pnAt[l];
-            } else if (!list.bWhole && nNext > m_postings[list.nStart + list.nCount - 1]) {
-                ++nMay;
-            }
-        }
-        if (nNext == 0 || nIn + nMay <= nBestAgreeing)
-            continue;
-        const size_t nAgreeing = nMay == 0 ? nIn : Agreeing(pnKeysB, nNext);
-        if (nAgreeing > nBestAgreeing) {
-            nBest = nNext;
-            nBestAgreeing = nAgreeing;
-        }
-    }
-}
-
-// The same by looking up every candidate's keys, for a b whose code 711
-// text is empty: there a record in a list need not agree. Whole lists
-// first, shortest first; a record met first in a later list is in none of
-// the whole lists before it, so it disagrees on their fields: once that
-// bound cannot beat the best, nor tie it with an earlier record (lists are
-// in A's order), the rest of a list is passed.
+// Every candidate of the lists, by its keys, into the best so far. Whole
+// lists first, shortest first: a record met first in a later list is in
+// none of the whole lists before it, so it disagrees on their fields; once
+// that bound cannot beat the best, nor tie it with an earlier record
+// (lists are in A's order), the rest of a list is passed.
 void CExplainIndex::ScanLists(const std::uint32_t* pnKeysB, CList* pLists, size_t nLists, size_t& nBest,
                               size_t& nBestAgreeing) const
 {
-    const size_t nCompared = m_compared.size();
+    const size_t nStride = 1 + m_compared.size();
     std::sort(pLists, pLists + nLists, [](const CList& x, const CList& y) {
         return x.bWhole != y.bWhole ? x.bWhole : x.nCount < y.nCount;
     });
@@ -325,14 +277,11 @@ void CExplainIndex::ScanLists(const std::uint32_t* pnKeysB, CList* pLists, size_
         const size_t nBound = nLists - nWholeBefore;
         const size_t nEnd = list.nStart + list.nCount;
         for (size_t i = list.nStart; i < nEnd; ++i) {
-            const size_t nA = m_postings[i];
+            const std::uint32_t* pnPosting = &m_postings[i * nStride];
+            const size_t nA = pnPosting[0];
             if (nBound < nBestAgreeing || (nBound == nBestAgreeing && nA > nBest))
                 break;
-            // The records of a list lie anywhere in A: each is asked for
-            // a few ahead.
-            if (i + g_nAhead < nEnd)
-                __builtin_prefetch(&m_keysA[static_cast<size_t>(m_postings[i + g_nAhead]) * nCompared]);
-            const size_t nAgreeing = Agreeing(pnKeysB, nA);
+            const size_t nAgreeing = Agreeing(pnKeysB, pnPosting + 1);
             if (nAgreeing > nBestAgreeing || (nAgreeing == nBestAgreeing && nA < nBest)) {
                 nBest = nA;
                 nBestAgreeing = nAgreeing;
