@@ -9,6 +9,10 @@
 // included: the readers hold memory in proportion to the input, and the
 // run's memory limit (scripts/fuzz.sh) fails an input that makes them take
 // more. Every input must load or end in the tool's own one-line error.
+// With the top bit of the first byte the load also keeps the file's text:
+// written back with every record kept it must give the file's bytes again
+// (or be refused as not writable), and merged with every other record a
+// duplicate of the first it must not fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +21,8 @@
 #include "recordfiles/Load.h"
 #include "recordfiles/Input.h"
 #include "recordfiles/Error.h"
+#include "recordfiles/RecordText.h"
+#include "recordfiles/RecordWriter.h"
 #include "FuzzInputFile.h"
 
 namespace {
@@ -72,6 +78,33 @@ void UseLoaded(CKTranDB& db, const CSchema& schema)
 const char* const g_apszEncodings[4] = {"", "windows-1252", "UTF-16LE", "SHIFT_JIS"};
 const EFold g_aeFolds[4] = {EFold::eNone, EFold::eUnicode, EFold::eAccents, EFold::eNone};
 
+// The kept text written back: unchanged it is the input; merged it is
+// anything but a fault.
+void WriteBack(const CRecordText& text, const CLoadedRecords& records, const CSchema& schema,
+               const CInputOptions& options, const std::uint8_t* pFile, std::size_t nFile)
+{
+    std::vector<long> fates(records.size(), g_nWriteKept);
+    std::vector<CDroppedValue> dropped;
+    try {
+        const std::string strBytes = WriteRecordFile(CWriteRequest{text, fates}, dropped);
+        if (strBytes != std::string(reinterpret_cast<const char*>(pFile), nFile))
+            std::abort();
+    } catch (const CKtranError&) {
+        return;   // not writable as it was read: refused, as the tool refuses it
+    }
+    for (size_t i = 1; i < fates.size(); i += 2)
+        fates[i] = 0;
+    CWriteRequest merge{text, fates};
+    merge.eMode = EWriteMode::eMerge;
+    merge.pSchema = &schema;
+    merge.pRecords = &records;
+    merge.pInput = &options;
+    try {
+        WriteRecordFile(merge, dropped);
+    } catch (const CKtranError&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
@@ -99,7 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     try {
         CDatabase db(*pSchema);
         CProgress progress(false);
-        LoadRecords(db, *pSchema, file.Path(), progress, options);
+        if ((nChoice & 0x80) != 0) {
+            CRecordText text;
+            CLoadedRecords records;
+            CLoadOptions load;
+            load.pText = &text;
+            load.pValues = &records;
+            LoadRecords(db, *pSchema, file.Path(), progress, options, load);
+            WriteBack(text, records, *pSchema, options, pData + 1, nSize - 1);
+        } else {
+            LoadRecords(db, *pSchema, file.Path(), progress, options);
+        }
         UseLoaded(db.Db(), *pSchema);
     } catch (const CKtranError&) {
         // The tool reports these and exits with status 2: an ordinary answer.

@@ -218,4 +218,33 @@ TEST(AfxMemory, ThreadsWithBlocksOfTheirOwnDoNotShareThem)
         EXPECT_EQ(anBad[i], 0) << "thread " << i;
 }
 
+// A block may be released on another thread than the one that took it (a
+// database built on one thread and dropped on another): the bytes in use
+// are counted across threads, and threads that end give their blocks back.
+TEST(AfxMemory, BlocksReleasedOnAnotherThreadAreCountedBack)
+{
+    const std::size_t nPoolBefore = AfxPoolBytesInUse();
+    void* pProbe = AfxAllocMemory(16);
+    const bool bPooled = AfxPoolBytesInUse() != nPoolBefore;
+    AfxFreeMemory(pProbe);
+    if (!bPooled)
+        GTEST_SKIP() << "small blocks come from the C runtime in this build (sanitizers)";
+    std::vector<void*> blocks;
+    std::thread([&blocks] {
+        for (std::size_t n = 0; n < 5000; ++n)
+            blocks.push_back(AfxAllocMemory(8 + n % 64));
+    }).join();
+    EXPECT_GT(AfxPoolBytesInUse(), nPoolBefore);
+    std::thread([&blocks] {
+        for (void* p : blocks)
+            AfxFreeMemory(p);
+    }).join();
+    EXPECT_EQ(AfxPoolBytesInUse(), nPoolBefore);
+    // What the ended threads gave back serves this one.
+    void* p = AfxAllocMemory(16);
+    EXPECT_EQ(AfxPoolBytesInUse(), nPoolBefore + 16);
+    AfxFreeMemory(p);
+    EXPECT_EQ(AfxPoolBytesInUse(), nPoolBefore);
+}
+
 } // namespace

@@ -36,11 +36,8 @@ public:
     {
         CPair pair;
         pair.strB = CDatabase::RecordId(record);
-        CKTranRec* pMatch = nullptr;
-        const KRETURNCODE eMatch = m_dbA.Db().GetMatchingRecord(&record, pMatch);
-        if (eMatch != KRC_NODATA)
-            CheckResult(eMatch, "pairing record '" + pair.strB + "'");
-        pair.bPaired = eMatch == KRC_OK;
+        CKTranRec* pMatch = TwinOf(m_dbA, record, pair.strB);
+        pair.bPaired = pMatch != nullptr;
         if (pair.bPaired) {
             pair.strA = CDatabase::RecordId(*pMatch);
             pair.nA = pMatch->GetUserData();
@@ -48,9 +45,7 @@ public:
         }
         m_pairing.pairs.push_back(std::move(pair));
         // The record just added is the cursor's, and the only one.
-        const KRETURNCODE eDelete = m_dbB.Db().DeleteCurrentRecord();
-        if (eDelete != KRC_EOF)
-            CheckResult(eDelete, "releasing record '" + m_pairing.pairs.back().strB + "'");
+        ReleaseCurrent(m_dbB, m_pairing.pairs.back().strB);
     }
 
 private:
@@ -103,19 +98,14 @@ void PairByIdentity(CDatabase& dbA, CRecordSource& sourceB, CDatabase& dbB, cons
     for (size_t nA : takenA) {
         CKTranRec* pTaken = nullptr;
         CheckResult(dbA.Db().GoToRecord(idsA[nA].c_str(), pTaken), "finding record '" + idsA[nA] + "'");
-        const KRETURNCODE eDelete = dbA.Db().DeleteCurrentRecord();
-        if (eDelete != KRC_EOF)
-            CheckResult(eDelete, "releasing record '" + idsA[nA] + "'");
+        ReleaseCurrent(dbA, idsA[nA]);
     }
     for (size_t nB = 0; nB < recordsB.size(); ++nB) {
         CPair& pair = pairing.pairs[nB];
         if (pair.bPaired)
             continue;
-        CKTranRec* pMatch = nullptr;
-        const KRETURNCODE eMatch = dbA.Db().GetMatchingRecord(recordsB[nB], pMatch);
-        if (eMatch != KRC_NODATA)
-            CheckResult(eMatch, "pairing record '" + pair.strB + "'");
-        pair.bPaired = eMatch == KRC_OK;
+        CKTranRec* pMatch = TwinOf(dbA, *recordsB[nB], pair.strB);
+        pair.bPaired = pMatch != nullptr;
         if (pair.bPaired) {
             pair.strA = CDatabase::RecordId(*pMatch);
             pair.nA = pMatch->GetUserData();

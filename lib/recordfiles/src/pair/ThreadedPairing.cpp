@@ -179,11 +179,8 @@ struct CRun {
 void Query(CPartitionWorker& worker, CKTranRec& record, const std::string& strB, size_t nB, CPartitionOut& out,
            CClaims& claims)
 {
-    CKTranRec* pMatch = nullptr;
-    const KRETURNCODE eMatch = worker.DbA().Db().GetMatchingRecord(&record, pMatch);
-    if (eMatch != KRC_NODATA)
-        CheckResult(eMatch, "pairing record '" + strB + "'");
-    if (eMatch != KRC_OK)
+    CKTranRec* pMatch = TwinOf(worker.DbA(), record, strB);
+    if (pMatch == nullptr)
         return;
     const size_t nA = pMatch->GetUserData();
     out.found.push_back(CFound{nB, nA, CDatabase::RecordId(*pMatch)});
@@ -212,9 +209,7 @@ void RunBatch(CPartitionWorker& worker, const CRowBatch& batch, const CLoadPlan&
                 continue;
             Query(worker, record, strId, origin.nOrdinal, out, claims);
             // The record just added is the cursor's, and the only one.
-            const KRETURNCODE eDelete = db.Db().DeleteCurrentRecord();
-            if (eDelete != KRC_EOF)
-                CheckResult(eDelete, "releasing record '" + strId + "'");
+            ReleaseCurrent(db, strId);
         } catch (...) {
             worker.NoteError(BuildPlace(origin.nOrdinal), std::current_exception());
             return;
@@ -442,9 +437,7 @@ std::vector<bool> PairByIdentity(CRun& run, const std::vector<std::string>& iden
                 const std::string& strA = run.idsA[takenA[nPartition][nTaken]];
                 CKTranRec* pTaken = nullptr;
                 CheckResult(worker.DbA().Db().GoToRecord(strA.c_str(), pTaken), "finding record '" + strA + "'");
-                const KRETURNCODE eDelete = worker.DbA().Db().DeleteCurrentRecord();
-                if (eDelete != KRC_EOF)
-                    CheckResult(eDelete, "releasing record '" + strA + "'");
+                ReleaseCurrent(worker.DbA(), strA);
             }
         } catch (...) {
             worker.NoteError(takenA[nPartition][nTaken], std::current_exception());
